@@ -2,6 +2,7 @@
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 
@@ -47,8 +48,8 @@ std::size_t sequenceLength(std::string_view s, std::size_t pos, char32_t& out) {
         const unsigned char b1 = byte(pos + 1);
         if (b0 == 0xF0 && b1 < 0x90) return 0;  // overlong
         if (b0 == 0xF4 && b1 > 0x8F) return 0;  // past U+10FFFF
-        out = (char32_t(b0 & 0x07) << 18) | (char32_t(b1 & 0x3F) << 12) |
-              (char32_t(byte(pos + 2) & 0x3F) << 6) | (byte(pos + 3) & 0x3F);
+        out = (char32_t(b0 & 0x07) << 18) | (char32_t(b1 & 0x3F) << 12) | (char32_t(byte(pos + 2) & 0x3F) << 6) |
+              (byte(pos + 3) & 0x3F);
         return 4;
     }
     return 0;
@@ -61,7 +62,8 @@ std::size_t badSubpartLength(std::string_view s, std::size_t pos) {
     const unsigned char b0 = byte(pos);
     std::size_t need = 0;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) need = 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        need = 1;
     else if (b0 >= 0xE0 && b0 <= 0xEF) {
         need = 2;
         if (b0 == 0xE0) lo = 0xA0;
@@ -237,7 +239,9 @@ std::size_t prefixLength(std::string_view s, std::size_t n) {
     return std::min(end, s.size());
 }
 
-std::string prefix(std::string_view s, std::size_t n) { return std::string(s.substr(0, prefixLength(s, n))); }
+std::string prefix(std::string_view s, std::size_t n) {
+    return std::string(s.substr(0, prefixLength(s, n)));
+}
 
 std::string lowercased(std::string_view s) {
     if (isASCII(s)) {
@@ -294,9 +298,38 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return U_SUCCESS(status) && r == 0;
 }
 
-bool isWhitespace(char32_t c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+bool canonicallyEquivalent(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isASCII(a) && isASCII(b)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    if (U_FAILURE(status)) return false;
+    auto normalized = [&](std::string_view s) {
+        const std::u16string in = toUTF16(s);
+        UErrorCode st = U_ZERO_ERROR;
+        std::u16string out(in.size() * 3 + 1, u'\0');
+        int32_t len = unorm2_normalize(nfd, reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()),
+                                       reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &st);
+        if (st == U_BUFFER_OVERFLOW_ERROR) {
+            st = U_ZERO_ERROR;
+            out.assign(static_cast<std::size_t>(len), u'\0');
+            len = unorm2_normalize(nfd, reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()),
+                                   reinterpret_cast<UChar*>(out.data()), len, &st);
+        }
+        if (U_FAILURE(st)) return in;
+        out.resize(static_cast<std::size_t>(len));
+        return out;
+    };
+    return normalized(a) == normalized(b);
+}
 
-bool isNewline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+bool isWhitespace(char32_t c) {
+    return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isNewline(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 
 bool isWhitespaceOrNewline(char32_t c) {
     if (c == '\t' || isNewline(c)) return true;
@@ -309,7 +342,9 @@ bool isControl(char32_t c) {
     return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
-bool isRegexSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool isRegexSpace(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 namespace {
 
@@ -336,9 +371,13 @@ std::string_view trimBy(std::string_view s, Pred pred) {
 
 }  // namespace
 
-std::string_view trimmed(std::string_view s) { return trimBy(s, isWhitespaceOrNewline); }
+std::string_view trimmed(std::string_view s) {
+    return trimBy(s, isWhitespaceOrNewline);
+}
 
-std::string_view trimmedWhitespace(std::string_view s) { return trimBy(s, isWhitespace); }
+std::string_view trimmedWhitespace(std::string_view s) {
+    return trimBy(s, isWhitespace);
+}
 
 std::string collapseWhitespace(std::string_view s) {
     std::string out;

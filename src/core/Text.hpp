@@ -30,13 +30,15 @@ std::size_t prefixLength(std::string_view s, std::size_t n);
 std::string lowercased(std::string_view s);
 std::string uppercased(std::string_view s);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// Unicode canonical equivalence: precomposed and decomposed forms of one text compare equal.
+bool canonicallyEquivalent(std::string_view a, std::string_view b);
 
 // Character classes.
-bool isWhitespace(char32_t c);             // blanks: Unicode Zs and tab
-bool isNewline(char32_t c);                // U+000A..U+000D, U+0085, U+2028, U+2029
-bool isWhitespaceOrNewline(char32_t c);    // White_Space and the newlines
-bool isControl(char32_t c);                // general categories Cc and Cf
-bool isRegexSpace(char32_t c);             // what `\s` matches: [\t\n\f\r\p{Z}] and U+000B, U+0085
+bool isWhitespace(char32_t c);           // blanks: Unicode Zs and tab
+bool isNewline(char32_t c);              // U+000A..U+000D, U+0085, U+2028, U+2029
+bool isWhitespaceOrNewline(char32_t c);  // White_Space and the newlines
+bool isControl(char32_t c);              // general categories Cc and Cf
+bool isRegexSpace(char32_t c);           // what `\s` matches: [\t\n\f\r\p{Z}] and U+000B, U+0085
 
 // Trims white space and line breaks from both ends.
 std::string_view trimmed(std::string_view s);

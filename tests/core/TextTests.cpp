@@ -45,6 +45,13 @@ TEST(Text, CaseMapping) {
     EXPECT_FALSE(text::equalsIgnoringCase("Trash", "Trash2"));
 }
 
+TEST(Text, CanonicalEquivalence) {
+    EXPECT_TRUE(text::canonicallyEquivalent("caf\xC3\xA9", "cafe\xCC\x81"));  // é precomposed vs e + U+0301
+    EXPECT_TRUE(text::canonicallyEquivalent("abc", "abc"));
+    EXPECT_FALSE(text::canonicallyEquivalent("abc", "abd"));
+    EXPECT_FALSE(text::canonicallyEquivalent("caf\xC3\xA9", "cafe"));
+}
+
 TEST(Text, TrimsAndCollapsesLikeTheRegexWould) {
     EXPECT_EQ(text::trimmed(" \t\r\n x y \xE3\x80\x80\n"), "x y");
     EXPECT_EQ(text::trimmedWhitespace(" \tOK done \r\n"), "OK done \r\n");
