@@ -1,0 +1,44 @@
+#pragma once
+// Reads and writes config.json. Reading never fails: a missing or unreadable file gives the
+// defaults silently; a file that does not decode gives the complete defaults and one error
+// log line. Writing is atomic (temporary file, fsync, rename), folders are created 0700 and
+// the file is left 0600; a failed write leaves the old file intact and throws
+// std::system_error.
+
+#include "core/AppConfig.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mossgate {
+
+class ConfigStore {
+  public:
+    // The default directory: $XDG_CONFIG_HOME (when absolute, else ~/.config) plus
+    // "com.brackwell.mossgate".
+    ConfigStore();
+    // `directory` is the configuration folder itself; the file is config.json inside it.
+    explicit ConfigStore(std::filesystem::path directory);
+
+    // The store with the default directory, built once per process.
+    static const ConfigStore& shared();
+    static std::filesystem::path defaultDirectory();
+
+    const std::filesystem::path& directory() const { return directory_; }
+    std::filesystem::path configURL() const { return directory_ / "config.json"; }
+
+    AppConfig load() const;
+    void save(const AppConfig& config) const;
+
+    // The file format without I/O. `decode` gives none when the bytes are no valid
+    // configuration; `encode` throws std::system_error when a text is not valid UTF-8.
+    static std::optional<AppConfig> decode(std::string_view bytes);
+    static std::string encode(const AppConfig& config);
+
+  private:
+    std::filesystem::path directory_;
+};
+
+}  // namespace mossgate
