@@ -1,0 +1,153 @@
+#include "mcp/MCPTools.hpp"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "core/AppLogger.hpp"
+#include "core/KeychainError.hpp"
+#include "core/MossgateConstants.hpp"
+#include "imap/IMAPError.hpp"
+#include "imap/IMAPParser.hpp"
+
+namespace mossgate {
+
+using Category = AppLogger::Category;
+
+MCPTools::ClientFactory MCPTools::standardClientFactory() {
+    return [](const AppConfig& config, const std::string& password) {
+        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double>(MossgateConstants::networkTimeoutSeconds));
+        return std::make_unique<IMAPClient>(config.imapHost, static_cast<int>(config.imapPort), config.email, password,
+                                            timeout);
+    };
+}
+
+MCPTools::MCPTools(ConfigStore configStore, KeychainStore keychain, EmailRiskDetector detector,
+                   ClientFactory makeClient)
+    : configStore_(std::move(configStore)),
+      keychain_(std::move(keychain)),
+      detector_(std::move(detector)),
+      makeClient_(std::move(makeClient)) {}
+
+ToolCallResult MCPTools::handle(std::string_view name, const JSONValue& arguments) const {
+    const std::string toolName(name);
+    AppLogger::info(Category::tool, "tool call: " + toolName);
+    const std::optional<ToolName> tool = toolNameFromRaw(name);
+    if (!tool) return unknownToolResult(name);
+    try {
+        return dispatch(*tool, arguments);
+    } catch (const IMAPError& e) {
+        AppLogger::error(Category::tool, "tool " + toolName + " failed: " + e.description());
+        return ToolCallResult::error(e.description());
+    } catch (const KeychainError& e) {
+        AppLogger::error(Category::tool, "tool " + toolName + " keychain error");
+        return ToolCallResult::error(e.description());
+    } catch (...) {
+        AppLogger::error(Category::tool, "tool " + toolName + " error");
+        return ToolCallResult::error("Internal error while running " + toolName + ".");
+    }
+}
+
+ToolCallResult MCPTools::dispatch(ToolName tool, const JSONValue& arguments) const {
+    switch (tool) {
+        case ToolName::getStatus:
+            return getStatus(arguments);
+        case ToolName::listFolders:
+            return listFolders(arguments);
+        case ToolName::searchInbox:
+            return searchInbox(arguments);
+        case ToolName::getMessageSummary:
+            return getMessageSummary(arguments);
+        case ToolName::getMessageBody:
+            return getMessageBody(arguments);
+        case ToolName::proposeInboxCleanup:
+            return proposeInboxCleanup(arguments);
+        case ToolName::moveMessage:
+            return moveMessage(arguments);
+        case ToolName::markAsRead:
+            return markAsRead(arguments);
+        case ToolName::trashMessage:
+            return trashMessage(arguments);
+    }
+    return unknownToolResult(rawValue(tool));
+}
+
+MCPTools::IMAPSession::IMAPSession(AppConfig config, std::unique_ptr<IMAPClient> client)
+    : config_(std::move(config)), client_(std::move(client)) {}
+
+MCPTools::IMAPSession::~IMAPSession() {
+    if (client_) client_->disconnect();
+}
+
+MCPTools::IMAPSession MCPTools::openSession(bool readOnly) const {
+    AppConfig config = configStore_.load();
+    if (config.email.empty()) throw IMAPError::notConfigured();
+    const std::optional<std::string> password = keychain_.read(config.email);
+    if (!password || password->empty()) throw IMAPError::notConfigured();
+    std::unique_ptr<IMAPClient> client = makeClient_(config, *password);
+    if (!client) throw std::runtime_error("the IMAP client factory made no client");
+    // From here on the session owns the client, so a failed connect or select still disconnects.
+    IMAPSession session(std::move(config), std::move(client));
+    session.client().connect();
+    session.client().selectInbox(readOnly);
+    return session;
+}
+
+MCPTools::SnippetResult MCPTools::gatedSnippet(IMAPClient& client, const IMAPMessage& message, std::int64_t maxChars,
+                                               const SafetySettings& safety) const {
+    const std::optional<std::string>& subject = message.envelope.subject;
+    const std::optional<std::string> sender = firstSender(message.envelope);
+    RiskAssessment header = detector_.assess(subject, sender);
+    if (safety.blockAuthCodeBodies && header.shouldBlockBody()) return {std::nullopt, true, std::move(header)};
+
+    IMAPClient::BodyText body;
+    try {
+        body = client.fetchBodyText(message.uid);
+    } catch (const IMAPError&) {
+        // One unreadable body must not sink the rest of the tool's work; the session goes on.
+        return {std::nullopt, false, std::move(header)};
+    }
+    if (!body.hadText) return {std::nullopt, false, std::move(header)};
+
+    RiskAssessment withBody = detector_.assess(subject, sender, body.text, maxChars);
+    if (safety.blockAuthCodeBodies && withBody.shouldBlockBody()) return {std::nullopt, true, std::move(withBody)};
+    const std::size_t limit = maxChars > 0 ? static_cast<std::size_t>(maxChars) : 0;
+    return {IMAPParser::snippet(body.text, limit).text, false, std::move(withBody)};
+}
+
+std::optional<std::uint32_t> MCPTools::uidArg(const JSONValue& arguments) {
+    const std::optional<JSONValue> member = arguments["uid"];
+    if (!member) return std::nullopt;
+    const std::optional<std::int64_t> value = member->intValue();
+    if (!value || *value <= 0 || *value > 4294967295LL) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
+}
+
+bool MCPTools::flagArg(const JSONValue& arguments, std::string_view name, bool defaultValue) {
+    const std::optional<JSONValue> member = arguments[name];
+    if (!member) return defaultValue;
+    return member->boolValue().value_or(defaultValue);
+}
+
+JSONValue MCPTools::riskSignalsJSON(const std::vector<RiskSignal>& signals) {
+    JSONValue::Array list;
+    list.reserve(signals.size());
+    for (const RiskSignal& s : signals)
+        list.emplace_back(JSONValue::Object{{"category", s.category}, {"term", s.term}, {"location", s.location}});
+    return list;
+}
+
+std::optional<std::string> MCPTools::firstSender(const IMAPEnvelope& envelope) {
+    if (envelope.from.empty()) return std::nullopt;
+    return envelope.from.front().display();
+}
+
+ToolCallResult MCPTools::invalidUIDResult() {
+    return ToolCallResult::error("Missing or invalid 'uid'.");
+}
+
+ToolCallResult MCPTools::unknownToolResult(std::string_view name) {
+    return ToolCallResult::error("Unknown tool: " + std::string(name));
+}
+
+}  // namespace mossgate
