@@ -239,6 +239,21 @@ std::size_t prefixLength(std::string_view s, std::size_t n) {
     return std::min(end, s.size());
 }
 
+std::size_t findCharacter(std::string_view s, std::string_view character) {
+    std::size_t found = std::string_view::npos;
+    if (character.empty() || s.find(character) == std::string_view::npos) return found;
+    std::size_t start = 0;
+    forEachBoundary(s, [&](std::size_t end) {
+        if (s.substr(start, end - start) == character) {
+            found = start;
+            return false;
+        }
+        start = end;
+        return true;
+    });
+    return found;
+}
+
 std::string prefix(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, prefixLength(s, n)));
 }

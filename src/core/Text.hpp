@@ -25,6 +25,9 @@ std::size_t characterCount(std::string_view s);
 std::string prefix(std::string_view s, std::size_t n);
 // Byte length of the first `n` user-perceived characters.
 std::size_t prefixLength(std::string_view s, std::size_t n);
+// Byte offset of the first user-perceived character of valid UTF-8 `s` that equals
+// `character` as a whole (an "@" carrying a combining mark is no "@"); npos when none.
+std::size_t findCharacter(std::string_view s, std::string_view character);
 
 // Full Unicode case mapping, not tied to a locale.
 std::string lowercased(std::string_view s);
