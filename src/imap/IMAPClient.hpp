@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MossgateConstants.hpp"
 #include "imap/IMAPError.hpp"
 #include "imap/IMAPModels.hpp"
 
@@ -19,7 +20,8 @@ namespace mossgate {
 class IMAPClient {
   public:
     // Bound of each network step (opening, each send, each receive).
-    static constexpr std::chrono::milliseconds defaultTimeout{std::chrono::seconds(30)};
+    static constexpr std::chrono::milliseconds defaultTimeout{
+        static_cast<std::chrono::milliseconds::rep>(MossgateConstants::networkTimeoutSeconds * 1000)};
 
     // The decoded text of a message's preferred text part; hadText is false when there was none.
     struct BodyText {

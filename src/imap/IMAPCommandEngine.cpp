@@ -1,0 +1,152 @@
+#include "imap/IMAPCommandEngine.hpp"
+
+#include <cstdio>
+
+#include "core/Text.hpp"
+#include "imap/IMAPError.hpp"
+
+namespace mossgate {
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Lines of a response that failed part-way may still arrive; reading on would hand them to the
+// next command, so the connection is given up.
+[[noreturn]] void failOutOfStep(IMAPConnection& connection, IMAPError error) {
+    connection.markBroken();
+    throw error;
+}
+
+}  // namespace
+
+void IMAPCommandEngine::close() noexcept {
+    if (connection_) connection_->close();
+    connection_.reset();
+}
+
+IMAPConnection& IMAPCommandEngine::usableConnection() {
+    if (!isUsable()) throw IMAPError::connectionClosed();
+    return *connection_;
+}
+
+std::string IMAPCommandEngine::nextTag() {
+    return tagFor(++tagCounter_);
+}
+
+std::string IMAPCommandEngine::tagFor(std::int64_t counter) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "A%04lld", static_cast<long long>(counter));
+    return buffer;
+}
+
+IMAPCommandResult IMAPCommandEngine::execute(std::string_view command) {
+    IMAPConnection& connection = usableConnection();
+    std::string tag = nextTag();
+    std::string request;
+    request.reserve(tag.size() + command.size() + 3);
+    request.append(tag).append(" ").append(command).append("\r\n");
+    connection.sendBytes(request);
+    return readUntilTagged(tag);
+}
+
+IMAPCommandResult IMAPCommandEngine::executeArgs(const std::vector<IMAPArg>& args) {
+    IMAPConnection& connection = usableConnection();
+    std::string tag = nextTag();
+    std::string pending = tag + " ";
+    for (const IMAPArg& arg : args) {
+        if (arg.kind == IMAPArg::Kind::raw) {
+            pending += arg.value;
+            continue;
+        }
+        pending += "{" + std::to_string(arg.value.size()) + "}\r\n";
+        connection.sendBytes(pending);
+        std::string text = lineString(connection.readLogicalLine());
+        // The server still waits for the literal's bytes (or has given up on the command).
+        if (!startsWith(text, "+")) failOutOfStep(connection, IMAPError::unexpectedResponse(safeSummary(text)));
+        connection.sendBytes(arg.value);
+        pending.clear();
+    }
+    pending += "\r\n";
+    connection.sendBytes(pending);
+    return readUntilTagged(tag);
+}
+
+IMAPCommandResult IMAPCommandEngine::readUntilTagged(const std::string& tag) {
+    IMAPConnection& connection = usableConnection();
+    IMAPCommandResult result;
+    std::size_t gathered = 0;
+    const std::string tagAndSpace = tag + " ";
+    for (;;) {
+        std::string line = connection.readLogicalLine();
+        std::string head = lineString(std::string_view(line).substr(0, tagHeadBytes));
+        if (startsWith(head, tagAndSpace)) {
+            auto completion = IMAPParser::parseCompletion(head, tag);
+            if (!completion) failOutOfStep(connection, IMAPError::unexpectedResponse(safeSummary(head)));
+            result.completion = std::move(*completion);
+            return result;
+        }
+        if (startsWith(head, "+")) continue;  // a continuation request no literal waits for
+        gathered += line.size();
+        if (gathered > maxResponseBytes) {
+            failOutOfStep(connection, IMAPError::unexpectedResponse("response larger than " +
+                                                                    std::to_string(maxResponseBytes >> 20) + " MiB"));
+        }
+        result.lines.push_back(std::move(line));
+    }
+}
+
+std::string IMAPCommandEngine::readLine() {
+    return usableConnection().readLogicalLine();
+}
+
+void IMAPCommandEngine::ensureOK(const IMAPParser::Completion& completion, std::string_view command) {
+    if (completion.status == IMAPParser::Completion::Status::ok) return;
+    std::string_view word = command;
+    std::size_t first = word.find_first_not_of(' ');
+    word = first == std::string_view::npos ? std::string_view{} : word.substr(first);
+    word = word.substr(0, word.find(' '));
+    if (word.empty()) word = command;
+    throw IMAPError::commandFailed(std::string(word), safeSummary(completion.text));
+}
+
+std::string IMAPCommandEngine::quoted(std::string_view text) {
+    // Controls are single bytes in UTF-8 and never occur inside a longer sequence.
+    for (unsigned char byte : text) {
+        if (byte < 0x20 || byte == 0x7F) throw IMAPError::invalidArgument("control character in IMAP argument");
+    }
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string IMAPCommandEngine::lineString(std::string_view bytes) {
+    return text::decodeUTF8(bytes);
+}
+
+std::string IMAPCommandEngine::safeSummary(std::string_view input) {
+    std::string text = text::decodeUTF8(input);
+    std::string replaced;
+    replaced.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t start = pos;
+        char32_t scalar = text::nextScalar(text, pos);
+        if (text::isControl(scalar)) {
+            replaced += ' ';
+        } else {
+            replaced.append(text, start, pos - start);
+        }
+    }
+    return text::prefix(text::trimmed(replaced), 200);
+}
+
+}  // namespace mossgate

@@ -1,0 +1,224 @@
+// The only translation unit of the client that includes Asio and OpenSSL: each network step is
+// a coroutine on this connection's own event loop, raced against a steady timer.
+
+#include "imap/IMAPConnection.hpp"
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <array>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <exception>
+#include <optional>
+
+#include "imap/IMAPError.hpp"
+#include "imap/IMAPLineReader.hpp"
+
+namespace mossgate {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
+
+bool isIPAddress(const std::string& host) {
+    error_code ec;
+    asio::ip::make_address(host, ec);
+    return !ec;
+}
+
+}  // namespace
+
+struct IMAPConnection::Impl {
+    Impl(std::string h, int p, std::chrono::milliseconds t) : host(std::move(h)), port(p), timeout(t) {}
+
+    std::string host;
+    int port;
+    std::chrono::milliseconds timeout;
+
+    asio::io_context io{1};
+    asio::ssl::context tls{asio::ssl::context::tls_client};
+    tcp::resolver resolver{io};
+    std::optional<asio::ssl::stream<tcp::socket>> stream;
+    IMAPLineReader reader;
+    std::array<char, 65536> chunk{};
+    bool broken = false;
+    bool closed = false;
+
+    bool usable() const { return stream && !closed && !broken; }
+
+    // Runs one network step to its end or to the expiry of the time-out, whichever comes first.
+    // On expiry the pending operation is cut off by closing the socket; its late outcome is dropped.
+    void runStep(asio::awaitable<void> step) {
+        bool finished = false;
+        bool timedOut = false;
+        std::exception_ptr failure;
+        asio::steady_timer timer(io, timeout);
+        timer.async_wait([&](error_code ec) {
+            if (ec || finished) return;
+            timedOut = true;
+            abort();
+        });
+        asio::co_spawn(io, std::move(step), [&](std::exception_ptr e) {
+            finished = true;
+            failure = e;
+            timer.cancel();
+        });
+        io.restart();
+        io.run();
+        if (timedOut) {
+            broken = true;
+            throw IMAPError::timeout();
+        }
+        if (failure) std::rethrow_exception(failure);
+    }
+
+    void abort() noexcept {
+        resolver.cancel();
+        if (stream) {
+            error_code ec;
+            stream->lowest_layer().cancel(ec);
+            stream->lowest_layer().close(ec);
+        }
+    }
+
+    std::string describeTLSFailure(const error_code& ec) {
+        std::string text = ec.message();
+        if (stream && ec.category() == asio::error::get_ssl_category()) {
+            long verify = SSL_get_verify_result(stream->native_handle());
+            if (verify != X509_V_OK) {
+                text += ": ";
+                text += X509_verify_cert_error_string(verify);
+            }
+        }
+        return text;
+    }
+
+    asio::awaitable<void> open() {
+        auto [resolveError, endpoints] = co_await resolver.async_resolve(host, std::to_string(port), asTuple);
+        if (resolveError) throw IMAPError::connectionFailed(resolveError.message());
+        auto [connectError, endpoint] = co_await asio::async_connect(stream->lowest_layer(), endpoints, asTuple);
+        if (connectError) throw IMAPError::connectionFailed(connectError.message());
+        auto [handshakeError] = co_await stream->async_handshake(asio::ssl::stream_base::client, asTuple);
+        if (handshakeError) throw IMAPError::connectionFailed(describeTLSFailure(handshakeError));
+    }
+
+    asio::awaitable<void> send(std::string_view data) {
+        auto [ec, written] = co_await asio::async_write(*stream, asio::buffer(data.data(), data.size()), asTuple);
+        if (ec) throw IMAPError::connectionFailed(ec.message());
+    }
+
+    asio::awaitable<void> receive(std::size_t& received) {
+        auto [ec, n] = co_await stream->async_read_some(asio::buffer(chunk), asTuple);
+        // A server that drops the TCP connection without close_notify has ended the stream too.
+        if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) {
+            received = 0;
+            co_return;
+        }
+        if (ec) throw IMAPError::connectionFailed(ec.message());
+        received = n;
+    }
+};
+
+IMAPConnection::IMAPConnection(std::string host, int port, std::chrono::milliseconds timeout)
+    : impl_(std::make_unique<Impl>(std::move(host), port, timeout)) {}
+
+IMAPConnection::~IMAPConnection() {
+    close();
+}
+
+void IMAPConnection::connect() {
+    Impl& c = *impl_;
+    if (c.port < 0 || c.port > 65535) {
+        throw IMAPError::connectionFailed("invalid port " + std::to_string(c.port));
+    }
+    if (c.stream) throw IMAPError::connectionFailed("connection already opened");
+    try {
+        c.tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_compression);
+        if (SSL_CTX_set_min_proto_version(c.tls.native_handle(), TLS1_2_VERSION) != 1) {
+            throw IMAPError::connectionFailed("cannot require TLS 1.2");
+        }
+        c.tls.set_default_verify_paths();
+        c.tls.set_verify_mode(asio::ssl::verify_peer);
+
+        c.stream.emplace(c.io, c.tls);
+        c.stream->set_verify_mode(asio::ssl::verify_peer);
+        c.stream->set_verify_callback(
+            [verifier = asio::ssl::host_name_verification(c.host)](bool preverified, asio::ssl::verify_context& ctx) {
+                bool ok = verifier(preverified, ctx);
+                // Asio's check fails without saying why; name the reason for the error message.
+                if (!ok && preverified) X509_STORE_CTX_set_error(ctx.native_handle(), X509_V_ERR_HOSTNAME_MISMATCH);
+                return ok;
+            });
+        // SNI carries host names only, never address literals.
+        if (!isIPAddress(c.host) && SSL_set_tlsext_host_name(c.stream->native_handle(), c.host.c_str()) != 1) {
+            throw IMAPError::connectionFailed("invalid host name");
+        }
+    } catch (const boost::system::system_error& e) {
+        throw IMAPError::connectionFailed(e.code().message());
+    }
+    try {
+        c.runStep(c.open());
+    } catch (...) {
+        c.abort();
+        c.closed = true;
+        throw;
+    }
+}
+
+void IMAPConnection::sendBytes(std::string_view data) {
+    Impl& c = *impl_;
+    if (!c.usable()) throw IMAPError::connectionClosed();
+    try {
+        c.runStep(c.send(data));
+    } catch (...) {
+        c.broken = true;
+        throw;
+    }
+}
+
+std::string IMAPConnection::readLogicalLine() {
+    Impl& c = *impl_;
+    if (!c.usable()) throw IMAPError::connectionClosed();
+    try {
+        for (;;) {
+            if (auto line = c.reader.nextLine()) return std::move(*line);
+            std::size_t received = 0;
+            c.runStep(c.receive(received));
+            if (received == 0) throw IMAPError::connectionClosed();
+            c.reader.append(std::string_view(c.chunk.data(), received));
+        }
+    } catch (...) {
+        c.broken = true;
+        throw;
+    }
+}
+
+void IMAPConnection::close() noexcept {
+    if (!impl_) return;
+    impl_->closed = true;
+    impl_->abort();
+}
+
+bool IMAPConnection::isBroken() const noexcept {
+    return impl_->broken;
+}
+
+void IMAPConnection::markBroken() noexcept {
+    impl_->broken = true;
+}
+
+}  // namespace mossgate
