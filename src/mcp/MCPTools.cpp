@@ -1,6 +1,7 @@
 #include "mcp/MCPTools.hpp"
 
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 
 #include "core/AppLogger.hpp"
@@ -109,10 +110,13 @@ MCPTools::SnippetResult MCPTools::gatedSnippet(IMAPClient& client, const IMAPMes
     }
     if (!body.hadText) return {std::nullopt, false, std::move(header)};
 
-    RiskAssessment withBody = detector_.assess(subject, sender, body.text, maxChars);
+    // Scan the collapsed text that the snippet is cut from, so the scan covers all that is shown:
+    // flattened markup cannot push a code past the window, nor a line break split a keyword.
+    const std::string shown = IMAPParser::snippet(body.text, std::numeric_limits<std::size_t>::max()).text;
+    RiskAssessment withBody = detector_.assess(subject, sender, shown, maxChars);
     if (safety.blockAuthCodeBodies && withBody.shouldBlockBody()) return {std::nullopt, true, std::move(withBody)};
     const std::size_t limit = maxChars > 0 ? static_cast<std::size_t>(maxChars) : 0;
-    return {IMAPParser::snippet(body.text, limit).text, false, std::move(withBody)};
+    return {IMAPParser::snippet(shown, limit).text, false, std::move(withBody)};
 }
 
 std::optional<std::uint32_t> MCPTools::uidArg(const JSONValue& arguments) {
