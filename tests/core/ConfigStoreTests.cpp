@@ -1,0 +1,330 @@
+#include "core/ConfigStore.hpp"
+#include "core/ISO8601.hpp"
+#include "core/LogBuffer.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace mossgate;
+using namespace std::chrono;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUnreadable = "Config file unreadable; using defaults";
+
+std::size_t unreadableLines() {
+    std::size_t n = 0;
+    for (const LogEntry& e : LogBuffer::shared().snapshot())
+        if (e.message == kUnreadable && e.category == "app" && e.level == LogLevel::error) ++n;
+    return n;
+}
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class ConfigStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "mossgate-config.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root_ = tmpl;
+        LogBuffer::shared().clear();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(root_, fs::perms::owner_all, ec);
+        fs::remove_all(root_, ec);
+    }
+    fs::path root_;
+};
+
+}  // namespace
+
+TEST_F(ConfigStoreTest, MissingFileGivesDefaultsSilently) {
+    ConfigStore store(root_ / "absent");
+    EXPECT_EQ(store.configURL(), root_ / "absent" / "config.json");
+    EXPECT_EQ(store.load(), AppConfig::empty());
+    EXPECT_TRUE(LogBuffer::shared().snapshot().empty());
+}
+
+TEST_F(ConfigStoreTest, DecodesMembersOrFallsBackToTheCompleteDefaults) {
+    AppConfig emailOnly;
+    emailOnly.email = "a@icloud.com";
+    AppConfig readWrite;
+    readWrite.safety.readOnly = false;
+    AppConfig port50;
+    port50.imapPort = 50;
+    AppConfig dated;
+    dated.lastConnectionTestDate = sys_days{2026y / January / 31} + 9h + 15min;
+    dated.lastConnectionTestSuccess = false;
+    dated.language = AppLanguage::japanese;
+    AppConfig nulls;  // null members read as absent
+
+    struct Case {
+        std::string file;
+        std::optional<AppConfig> expected;  // none: defaults and the log line
+    } cases[] = {
+        {"", std::nullopt},
+        {"[]", std::nullopt},
+        {"\"text\"", std::nullopt},
+        {"not json", std::nullopt},
+        {R"({"email":"a@icloud.com"})", emailOnly},
+        {R"({"email":"a@icloud.com","futureKey":{"x":[1,2]}})", emailOnly},
+        {R"({"email":"a@icloud.com","language":"fr"})", std::nullopt},
+        {R"({"safety":{"readOnly":false}})", readWrite},
+        {R"({"safety":{"maxFetch":"50"}})", std::nullopt},
+        {R"({"safety":{"readOnly":0}})", std::nullopt},
+        {R"({"safety":[]})", std::nullopt},
+        {R"({"imapPort":"993"})", std::nullopt},
+        {R"({"imapPort":50.0})", port50},
+        {R"({"imapPort":5e1})", port50},
+        {R"({"imapPort":50.5})", std::nullopt},
+        {R"({"imapPort":9223372036854775808})", std::nullopt},
+        {R"({"imapPort":1e19})", std::nullopt},
+        {R"({"imapPort":true})", std::nullopt},
+        {R"({"email":7})", std::nullopt},
+        {R"({"lastConnectionTestSuccess":1})", std::nullopt},
+        {R"({"language":"ja","lastConnectionTestDate":"2026-01-31T18:15:00+09:00","lastConnectionTestSuccess":false})",
+         dated},
+        {R"({"lastConnectionTestDate":"2026-01-31"})", std::nullopt},
+        {R"({"lastConnectionTestDate":1769850900})", std::nullopt},
+        {R"({"email":null,"safety":null,"language":null,"lastConnectionTestDate":null,"lastConnectionTestSuccess":null})",
+         nulls},
+        {"{\"email\":\"a\xFF\"}", std::nullopt},
+        {R"({"email":"a"} trailing)", std::nullopt},
+        {std::string(100000, '[') + std::string(100000, ']'), std::nullopt},
+        {R"({"x":)" + std::string(5000, '{'), std::nullopt},
+    };
+    ConfigStore store(root_);
+    for (const auto& c : cases) {
+        LogBuffer::shared().clear();
+        writeText(store.configURL(), c.file);
+        const AppConfig loaded = store.load();
+        const std::string label = c.file.substr(0, 80);
+        if (c.expected) {
+            EXPECT_EQ(loaded, *c.expected) << label;
+            EXPECT_EQ(unreadableLines(), 0u) << label;
+        } else {
+            EXPECT_EQ(loaded, AppConfig::empty()) << label;
+            EXPECT_EQ(unreadableLines(), 1u) << label;
+        }
+    }
+}
+
+TEST_F(ConfigStoreTest, WritesSortedPrettyJSONWithOptionalMembersOnlyWhenSet) {
+    ConfigStore store(root_);
+    store.save(AppConfig::empty());
+    EXPECT_EQ(readText(store.configURL()), R"({
+  "email" : "",
+  "httpPort" : 8765,
+  "imapHost" : "imap.mail.me.com",
+  "imapPort" : 993,
+  "safety" : {
+    "allowCopyMoveFallback" : false,
+    "allowMarkRead" : true,
+    "allowMove" : true,
+    "allowTrash" : false,
+    "blockAuthCodeBodies" : true,
+    "maxBodyChars" : 4000,
+    "maxFetch" : 50,
+    "maxMessagesPerCall" : 20,
+    "readOnly" : true
+  }
+}
+)");
+
+    AppConfig config;
+    config.email = "q\"uo\\te\n\x01/é@icloud.com";
+    config.language = AppLanguage::english;
+    config.lastConnectionTestDate = sys_days{2026y / January / 31} + 9h + 15min;
+    config.lastConnectionTestSuccess = true;
+    store.save(config);
+    const std::string text = readText(store.configURL());
+    EXPECT_NE(text.find(R"("email" : "q\"uo\\te\n\u0001/é@icloud.com",)"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("imapPort" : 993,
+  "language" : "en",
+  "lastConnectionTestDate" : "2026-01-31T09:15:00Z",
+  "lastConnectionTestSuccess" : true,
+  "safety" : {)"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(ConfigStoreTest, RoundTripDropsOnlyTheSubSecondPart) {
+    AppConfig config;
+    config.email = "someone@icloud.com";
+    config.imapHost = "imap.example.test";
+    config.imapPort = 1993;
+    config.httpPort = 9000;
+    config.safety = {false, 7, true, false, false, 12000, 3, false, true};
+    config.lastConnectionTestSuccess = false;
+    config.language = AppLanguage::japanese;
+    const auto whole = sys_days{2031y / March / 9} + 23h + 59min + 58s;
+    config.lastConnectionTestDate = whole + 987ms;
+
+    ConfigStore store(root_);
+    store.save(config);
+    AppConfig expected = config;
+    expected.lastConnectionTestDate = whole;
+    EXPECT_EQ(store.load(), expected);
+
+    // An absent optional stays absent, and an unknown member is dropped on the next save.
+    writeText(store.configURL(), R"({"email":"x@icloud.com","lastConnectionTestSuccess":null,"legacy":true})");
+    store.save(store.load());
+    const std::string text = readText(store.configURL());
+    EXPECT_EQ(text.find("lastConnectionTestSuccess"), std::string::npos);
+    EXPECT_EQ(text.find("legacy"), std::string::npos);
+}
+
+TEST_F(ConfigStoreTest, NewFoldersAre0700ExistingOnesKeepTheirModeAndTheFileIs0600) {
+    fs::create_directories(root_ / "existing");
+    fs::permissions(root_ / "existing", fs::perms(0755));
+    const fs::path dir = root_ / "existing" / "a" / "b";
+    const mode_t oldMask = ::umask(022);
+    ConfigStore(dir).save(AppConfig::empty());
+    ::umask(oldMask);
+    EXPECT_EQ(modeOf(root_ / "existing"), 0755u);
+    EXPECT_EQ(modeOf(root_ / "existing" / "a"), 0700u);
+    EXPECT_EQ(modeOf(dir), 0700u);
+    EXPECT_EQ(modeOf(dir / "config.json"), 0600u);
+
+    // A replaced file is 0600 again even if someone widened it.
+    fs::permissions(dir / "config.json", fs::perms(0644));
+    ConfigStore(dir).save(AppConfig::empty());
+    EXPECT_EQ(modeOf(dir / "config.json"), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+TEST_F(ConfigStoreTest, FailedWriteKeepsTheOldFileAndThrows) {
+    ConfigStore store(root_);
+    AppConfig old;
+    old.email = "old@icloud.com";
+    store.save(old);
+    const std::string before = readText(store.configURL());
+
+    // A file size limit makes the write itself fail, even for root.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    AppConfig next;
+    next.email = "new@icloud.com";
+    EXPECT_THROW(store.save(next), std::system_error);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    EXPECT_EQ(readText(store.configURL()), before);
+    EXPECT_EQ(store.load(), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1) << "no temporary file left";
+
+    // A text that cannot be encoded fails before anything is written.
+    next.email = "bad\xFF@icloud.com";
+    EXPECT_THROW(store.save(next), std::system_error);
+    EXPECT_EQ(readText(store.configURL()), before);
+}
+
+TEST_F(ConfigStoreTest, FolderThatCannotBeCreatedIsThrown) {
+    writeText(root_ / "plain-file", "x");
+    try {
+        ConfigStore(root_ / "plain-file" / "sub").save(AppConfig::empty());
+        FAIL() << "save succeeded";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::not_a_directory);
+    }
+}
+
+TEST_F(ConfigStoreTest, ReaderNeverSeesAPartialFile) {
+    ConfigStore store(root_);
+    AppConfig a, b;
+    a.email = std::string(20000, 'a') + "@icloud.com";
+    b.email = "b@icloud.com";
+    store.save(a);
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i) store.save(i % 2 ? a : b);
+        done = true;
+    });
+    int reads = 0;
+    while (!done) {
+        const AppConfig loaded = store.load();
+        EXPECT_TRUE(loaded == a || loaded == b);
+        ++reads;
+    }
+    writer.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(unreadableLines(), 0u);
+}
+
+TEST(ConfigStoreDirectory, FollowsXDGConfigHomeElseHome) {
+    const char* savedXDG = std::getenv("XDG_CONFIG_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string xdg = savedXDG ? savedXDG : "", home = savedHome ? savedHome : "";
+
+    setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
+    EXPECT_EQ(ConfigStore::defaultDirectory(), fs::path("/xdg/config/com.brackwell.mossgate"));
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(ConfigStore::defaultDirectory(), fs::path("/home/someone/.config/com.brackwell.mossgate"));
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    const fs::path fromPasswd = ConfigStore::defaultDirectory();
+    EXPECT_TRUE(fromPasswd.is_absolute());
+    EXPECT_EQ(fromPasswd.filename(), "com.brackwell.mossgate");
+    EXPECT_EQ(fromPasswd.parent_path().filename(), ".config");
+
+    savedXDG ? setenv("XDG_CONFIG_HOME", xdg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+}
+
+TEST(ISO8601, WritesUTCWholeSecondsAndReadsWithAZone) {
+    const auto t = sys_days{2026y / January / 31} + 9h + 15min;
+    EXPECT_EQ(formatISO8601(t + 999ms), "2026-01-31T09:15:00Z");
+    EXPECT_EQ(formatISO8601(sys_days{1969y / December / 31} + 23h + 59min + 59s + 500ms), "1969-12-31T23:59:59Z");
+
+    struct Case {
+        const char* text;
+        std::optional<system_clock::time_point> expected;
+    } cases[] = {
+        {"2026-01-31T09:15:00Z", t},
+        {"2026-01-31T10:15:00+01:00", t},
+        {"2026-01-31T04:45:00-04:30", t},
+        {"2024-02-29T00:00:00Z", sys_days{2024y / February / 29}},
+        {"2026-01-31T09:15Z", std::nullopt},
+        {"2026-01-31T09:15:00", std::nullopt},
+        {"2026-01-31T09:15:00.5Z", std::nullopt},
+        {"2026-01-31 09:15:00Z", std::nullopt},
+        {"2026-01-31T09:15:00+0100", std::nullopt},
+        {"2025-02-29T00:00:00Z", std::nullopt},
+        {"2026-13-01T00:00:00Z", std::nullopt},
+        {"2026-01-31T24:00:00Z", std::nullopt},
+        {"2026-01-31T09:60:00Z", std::nullopt},
+        {"9999-12-31T23:59:59Z", std::nullopt},  // beyond what the clock holds
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseISO8601(c.text), c.expected) << c.text;
+}

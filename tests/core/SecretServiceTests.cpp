@@ -1,0 +1,102 @@
+// KeychainStore against a real Secret Service (gnome-keyring). Run under
+// scripts/with-keyring.sh, which sets MOSSGATE_TEST_KEYRING=1: then an unreachable service
+// fails the test instead of skipping it.
+
+#include "core/KeychainStore.hpp"
+#include "core/MossgateConstants.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace mossgate;
+
+namespace {
+
+bool keyringRequired() {
+    const char* v = std::getenv("MOSSGATE_TEST_KEYRING");
+    return v && *v && std::string_view(v) != "0";
+}
+
+// Runs a shell command, feeding `input` to it, and gives its exit status.
+int runWithInput(const std::string& command, std::string_view input) {
+    FILE* pipe = ::popen(command.c_str(), "w");
+    if (!pipe) return -1;
+    std::fwrite(input.data(), 1, input.size(), pipe);
+    return ::pclose(pipe);
+}
+
+// What `secret-tool lookup` prints for the account (none when it finds nothing).
+std::optional<std::string> secretToolLookup(const std::string& account) {
+    const std::string command = "secret-tool lookup service " + std::string(MossgateConstants::keychainService) +
+                                " account '" + account + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    std::array<char, 256> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    return ::pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
+
+class SecretServiceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        try {
+            store.read(account);
+        } catch (const KeychainError& e) {
+            if (keyringRequired()) FAIL() << "Secret Service unreachable: " << e.description();
+            GTEST_SKIP() << "no Secret Service here (" << e.description() << "); run under scripts/with-keyring.sh";
+        }
+    }
+    void TearDown() override {
+        try {
+            store.remove(account);
+        } catch (const KeychainError&) {
+        }
+    }
+
+    const KeychainStore& store = KeychainStore::shared();
+    const std::string account = "kc-" + std::to_string(::getpid()) + "-" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "@icloud.com";
+};
+
+}  // namespace
+
+TEST_F(SecretServiceTest, StoreReadReplaceDeleteRoundTrip) {
+    EXPECT_EQ(store.read(account), std::nullopt);
+    EXPECT_FALSE(store.hasPassword(account));
+
+    store.save("abcd-efgh-ijkl-mnop", account);
+    EXPECT_EQ(store.read(account), "abcd-efgh-ijkl-mnop");
+    EXPECT_EQ(secretToolLookup(account), "abcd-efgh-ijkl-mnop") << "found by service and account";
+
+    store.save("pässwörd 🔑", account);
+    EXPECT_EQ(store.read(account), "pässwörd 🔑");
+    EXPECT_EQ(secretToolLookup(account), "pässwörd 🔑") << "the old item is gone, not shadowing the new one";
+    EXPECT_TRUE(store.hasPassword(account));
+    EXPECT_EQ(store.read("other-" + account), std::nullopt);
+
+    store.remove(account);
+    EXPECT_EQ(store.read(account), std::nullopt);
+    EXPECT_EQ(secretToolLookup(account), std::nullopt);
+    EXPECT_NO_THROW(store.remove(account));
+}
+
+TEST_F(SecretServiceTest, ReadsAnItemStoredByAnotherProgram) {
+    const std::string store_cmd = "secret-tool store --label=other service " +
+                                  std::string(MossgateConstants::keychainService) + " account '" + account + "'";
+    ASSERT_EQ(runWithInput(store_cmd, "from-secret-tool"), 0);
+    EXPECT_EQ(store.read(account), "from-secret-tool");
+
+    ASSERT_EQ(runWithInput(store_cmd, "bad\xFF\xFE"), 0);
+    try {
+        store.read(account);
+        FAIL() << "read a password that is no UTF-8";
+    } catch (const KeychainError& e) {
+        EXPECT_EQ(e.description(), "Keychain item could not be decoded as UTF-8");
+    }
+    EXPECT_FALSE(store.hasPassword(account));
+}

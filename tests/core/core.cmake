@@ -1,0 +1,13 @@
+mossgate_test(NAME core_constants_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConstantsAndLanguageTests.cpp LIBS mossgate_core)
+mossgate_test(NAME core_config_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConfigStoreTests.cpp LIBS mossgate_core)
+mossgate_test(NAME core_logging_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/LoggingTests.cpp LIBS mossgate_core)
+mossgate_test(NAME core_safety_policy_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SafetyPolicyTests.cpp LIBS mossgate_core)
+mossgate_test(NAME core_risk_detector_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/EmailRiskDetectorTests.cpp LIBS mossgate_core)
+mossgate_test(NAME core_keychain_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/KeychainStoreTests.cpp LIBS mossgate_core)
+mossgate_test(NAME core_secret_service_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceTests.cpp
+              LIBS mossgate_core LABELS keyring)
+mossgate_test(NAME core_secret_service_unreachable_tests
+              SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceUnreachableTests.cpp LIBS mossgate_core)
+# A session bus address that leads nowhere: the Secret Service cannot be reached.
+set_tests_properties(core_secret_service_unreachable_tests PROPERTIES
+  ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mossgate-test-bus")
