@@ -255,6 +255,11 @@ std::size_t findCharacter(std::string_view s, std::string_view character) {
 }
 
 std::string prefix(std::string_view s, std::size_t n) {
+    // Boundaries of ill-formed input are found in its repaired form, so cut that one.
+    if (!isValidUTF8(s)) {
+        const std::string valid = decodeUTF8(s);
+        return valid.substr(0, prefixLength(valid, n));
+    }
     return std::string(s.substr(0, prefixLength(s, n)));
 }
 

@@ -21,9 +21,10 @@ char32_t nextScalar(std::string_view s, std::size_t& pos);
 
 // User-perceived characters (extended grapheme clusters).
 std::size_t characterCount(std::string_view s);
-// The first `n` user-perceived characters, never cutting inside one.
+// The first `n` user-perceived characters, never cutting inside one (ill-formed input is
+// repaired first, as by decodeUTF8).
 std::string prefix(std::string_view s, std::size_t n);
-// Byte length of the first `n` user-perceived characters.
+// Byte length of the first `n` user-perceived characters of valid UTF-8.
 std::size_t prefixLength(std::string_view s, std::size_t n);
 // Byte offset of the first user-perceived character of valid UTF-8 `s` that equals
 // `character` as a whole (an "@" carrying a combining mark is no "@"); npos when none.
