@@ -15,8 +15,8 @@ KeychainStore::KeychainStore(std::string service, std::optional<std::string> acc
     : service_(std::move(service)), accessGroup_(std::move(accessGroup)), backend_(std::move(backend)) {}
 
 const KeychainStore& KeychainStore::shared() {
-    static const KeychainStore store(std::string(MossgateConstants::keychainService),
-                                     std::string(MossgateConstants::keychainAccessGroup));
+    static const KeychainStore store{std::string(MossgateConstants::keychainService),
+                                     std::string(MossgateConstants::keychainAccessGroup)};
     return store;
 }
 

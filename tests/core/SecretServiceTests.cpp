@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 using namespace mossgate;
 
@@ -99,4 +102,18 @@ TEST_F(SecretServiceTest, ReadsAnItemStoredByAnotherProgram) {
         EXPECT_EQ(e.description(), "Keychain item could not be decoded as UTF-8");
     }
     EXPECT_FALSE(store.hasPassword(account));
+}
+
+TEST_F(SecretServiceTest, ConcurrentReadsFromSeveralThreads) {
+    // Tool calls over HTTP may overlap, each reading the password on its own thread.
+    store.save("shared-secret", account);
+    std::vector<std::thread> threads;
+    std::atomic<int> found = 0;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i)
+                if (store.read(account) == "shared-secret") ++found;
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(found.load(), 20);
 }
