@@ -4,6 +4,8 @@
 #include "core/MossgateConstants.hpp"
 #include "core/Text.hpp"
 
+// The caller's source location would always be this file; leave it out.
+#define SD_JOURNAL_SUPPRESS_LOCATION
 #include <sys/uio.h>
 #include <systemd/sd-journal.h>
 
