@@ -1,0 +1,166 @@
+// The helper as a user and an AI client meet it: the program run as a child process in a private
+// HOME, with its exact output bytes and exit statuses.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/CLITestSupport.hpp"
+#include "mcp/JSONValue.hpp"
+
+using namespace mossgate;
+using namespace mossgate::testing;
+
+namespace {
+
+const std::string usage =
+    "Mossgate \xE2\x80\x94 CLI helper\n"
+    "\n"
+    "USAGE:\n"
+    "  mossgate-cli <command>\n"
+    "\n"
+    "COMMANDS:\n"
+    "  serve             Run as a stdio MCP server (used by Claude / Cowork).\n"
+    "  test-connection   Test the iCloud IMAP login using saved settings.\n"
+    "  status            Print safety settings and readiness as JSON.\n"
+    "  print-config      Print MCP client config JSON (never prints the password).\n"
+    "\n"
+    "Settings and the app password are managed by the\n"
+    "\"Mossgate\" app and shared with this helper.\n";
+
+std::vector<JSONValue> replyLines(const std::string& out) {
+    std::vector<JSONValue> replies;
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = out.find('\n', start)) != std::string::npos; start = lf + 1)
+        replies.push_back(JSONValue::parse(std::string_view(out).substr(start, lf - start)));
+    EXPECT_EQ(start, out.size()) << "every reply ends in a line feed";
+    return replies;
+}
+
+}  // namespace
+
+TEST(CLI, UsageAndExitStatuses) {
+    CLISandbox box;
+    ChildResult r = box.cli({});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, usage);
+    EXPECT_EQ(r.err, "");
+    for (const char* help : {"help", "-h", "--help"}) {
+        r = box.cli({help});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out, usage) << help;
+        EXPECT_EQ(r.err, "") << help;
+    }
+    for (const char* unknown : {"Serve", "serve-x", "", "--version"}) {
+        r = box.cli({unknown});
+        EXPECT_EQ(r.status, 2) << unknown;
+        EXPECT_EQ(r.out, usage) << unknown;
+        EXPECT_EQ(r.err, std::string("Unknown command: ") + unknown + "\n\n");
+    }
+}
+
+TEST(CLI, PrintConfigNamesTheRealExecutable) {
+    CLISandbox box;
+    const std::string real = std::filesystem::canonical(MOSSGATE_CLI_PATH).string();
+    const std::filesystem::path link = box.root / "link-to-cli";
+    std::filesystem::create_symlink(real, link);
+    for (const std::string& program : {std::string(MOSSGATE_CLI_PATH), link.string()}) {
+        const ChildResult r = runChild({program, "print-config"}, box.env, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(JSONValue::parse(r.out), JSONValue::parse(R"({"mcpServers":{"mossgate-mcp":{"args":["serve"],
+                                                               "command":")" +
+                                                            real + "\"}}}"));
+        EXPECT_EQ(r.out, JSONValue::parse(r.out).prettyString() + "\n");
+        EXPECT_EQ(r.err,
+                  "\n# Add the block above to your MCP client config.\n"
+                  "# (This output never contains your app password.)\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(box.configFile()));
+}
+
+TEST(CLI, StatusWithoutAnAccount) {
+    CLISandbox box;
+    const ChildResult r = box.cli({"status", "extra", "words"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const JSONValue status = JSONValue::parse(r.out);
+    EXPECT_EQ(r.out, status.prettyString() + "\n");
+    EXPECT_EQ(status["configured"], JSONValue(false));
+    EXPECT_EQ(status["email"], JSONValue());
+    EXPECT_EQ(status["mode"], JSONValue("read-only"));
+    EXPECT_FALSE(status["lastConnectionTest"]);
+}
+
+TEST(CLI, StatusReadsTheSharedConfiguration) {
+    CLISandbox box;
+    AppConfig config;
+    config.email = "someone@example.com";
+    config.safety.readOnly = false;
+    box.store().save(config);
+    const ChildResult r = box.cli({"status"});
+    EXPECT_EQ(r.status, 0);
+    const JSONValue status = JSONValue::parse(r.out);
+    EXPECT_EQ(status["email"], JSONValue("someone@example.com"));
+    EXPECT_EQ(status["mode"], JSONValue("write-enabled"));
+}
+
+TEST(CLI, TestConnectionWithoutAnAccount) {
+    CLISandbox box;
+    const ChildResult r = box.cli({"test-connection"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Not configured. Open the app and save your iCloud email + app password.\n");
+    EXPECT_FALSE(std::filesystem::exists(box.configFile()));
+}
+
+TEST(CLIServe, EndOfInputAtOnce) {
+    CLISandbox box;
+    const ChildResult r = box.cli({"serve"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+}
+
+// What the SDK client hides: the raw line rules of the stdio server.
+TEST(CLIServe, RawLines) {
+    CLISandbox box;
+    const std::string input =
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"server/discover\"}\n"  // before initialize
+        "this is not json\n"
+        "{\"jsonrpc\":\"2.0\",\"method\":\"tools/call\",\"params\":{\"name\":\"get_status\"}}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"notifications/initialized\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"tools/call\",\"params\":{}}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":0,\"method\":\"ping\"}\r\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":-7,\"method\":\"ping\"}\n"
+        "\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":\"s-1\",\"method\":\"ping\"}";  // no final line feed
+    const ChildResult r = box.cli({"serve"}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::vector<JSONValue> replies = replyLines(r.out);
+    const std::vector<JSONValue> expected = {
+        JSONValue::parse(
+            R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found: server/discover"}})"),
+        JSONValue::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"),
+        JSONValue::parse(
+            R"({"jsonrpc":"2.0","id":3,"error":{"code":-32602,"message":"tools/call requires a 'name'."}})"),
+        JSONValue::parse(R"({"jsonrpc":"2.0","id":0,"result":{}})"),
+        JSONValue::parse(R"({"jsonrpc":"2.0","id":-7,"result":{}})"),
+        JSONValue::parse(R"({"jsonrpc":"2.0","id":"s-1","result":{}})"),
+    };
+    EXPECT_EQ(replies, expected);
+}
+
+TEST(CLIServe, TenMegabyteLine) {
+    CLISandbox box;
+    const std::string input =
+        "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"get_status\",\"arguments\":"
+        "{\"pad\":\"" +
+        std::string(10 << 20, 'x') + "\"}}}\n{\"id\":2,\"method\":\"ping\"}\n";
+    const ChildResult r = box.cli({"serve"}, input);
+    EXPECT_EQ(r.status, 0);
+    const std::vector<JSONValue> replies = replyLines(r.out);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ((*(*replies[0]["result"])["structuredContent"])["configured"], JSONValue(false));
+    EXPECT_EQ(replies[1], JSONValue::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
+}

@@ -1,0 +1,12 @@
+# The helper program itself, run as a child process in a private HOME: usage, exit statuses,
+# print-config, status, the raw stdio line rules, and test-connection against the test Dovecot
+# with the password in the session's gnome-keyring.
+mossgate_test(NAME cli_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CLITests.cpp LIBS mossgate_core mossgate_mcp)
+target_compile_definitions(cli_tests PRIVATE MOSSGATE_CLI_PATH="$<TARGET_FILE:mossgate-cli>")
+add_dependencies(cli_tests mossgate-cli)
+
+mossgate_test(NAME cli_connection_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CLIConnectionTests.cpp
+  LIBS mossgate_core mossgate_imap mossgate_mcp LABELS integration)
+target_compile_definitions(cli_connection_tests PRIVATE MOSSGATE_CLI_PATH="$<TARGET_FILE:mossgate-cli>")
+add_dependencies(cli_connection_tests mossgate-cli)
+mossgate_use_dovecot(cli_connection_tests dovecot dovecot_nomove)
