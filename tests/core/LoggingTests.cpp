@@ -151,20 +151,9 @@ TEST(AppLogger, RedactsByUserPerceivedCharacters) {
         {"a@icloud.com", "a***@icloud.com"},
         {"@icloud.com", "***@icloud.com"},
         {"ab@c@d", "ab***@c@d"},
-        {"e\xCC\x81"
-         "e\xCC\x81"
-         "z@x.jp",
-         "e\xCC\x81"
-         "e\xCC\x81"
-         "***@x.jp"},  // combining accents stay whole
-        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
-         "b"
-         "c@x.jp",
-         "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
-         "b***@x.jp"},  // emoji + tone
-        {"ab@\xCC\x81"
-         "c@d",
-         "ab***@d"},  // an at sign carrying a mark is no at sign
+        {"e\u0301e\u0301z@x.jp", "e\u0301e\u0301***@x.jp"},  // combining accents stay whole
+        {"👍🏽bc@x.jp", "👍🏽b***@x.jp"},            // emoji with a skin tone is one character
+        {"ab@\u0301c@d", "ab***@d"},                         // an at sign carrying a mark is no at sign
         {"\xFF\xFE@x.jp", "\xEF\xBF\xBD\xEF\xBF\xBD***@x.jp"},
     };
     for (const auto& c : cases) EXPECT_EQ(AppLogger::redact(c.in), c.out) << c.in;
