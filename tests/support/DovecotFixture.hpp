@@ -85,7 +85,7 @@ struct DovecotServer {
     }
 
     // Everything the client sent after LOGIN in the user's sessions, as Dovecot's rawlog
-    // recorded it (the time stamp that starts each recorded line removed), oldest session first.
+    // recorded it, one line per recorded line (its time stamp and CR LF removed), oldest session first.
     std::string clientInput(const std::string& user) const {
         std::vector<std::filesystem::path> files;
         std::error_code ec;
@@ -98,6 +98,7 @@ struct DovecotServer {
             std::ifstream in(file, std::ios::binary);
             std::string line;
             while (std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
                 auto space = line.find(' ');
                 bool stamped =
                     space != std::string::npos && space > 0 && line.find_first_not_of("0123456789.") == space;

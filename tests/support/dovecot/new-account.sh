@@ -22,16 +22,39 @@ home="$root/home/$user"
 mkdir -p "$home/Maildir/cur" "$home/Maildir/new" "$home/Maildir/tmp" "$root/rawlog/$user"
 
 if [ -n "$seed" ] && [ -d "$maildir_src" ]; then
-    n=0
-    while IFS= read -r -d '' file; do
-        n=$((n + 1))
-        size=$(stat -c %s "$file")
-        dest="$home/Maildir/cur/$((1700000000 + n)).M${n}P1.mossgate,S=$size:2,"
-        cp "$file" "$dest"
-        # Maildir's internal date is the file's modification time.
-        date=$(sed -n '/^$/q; s/^[Dd][Aa][Tt][Ee]:[[:space:]]*//p' "$file" | head -n 1)
-        [ -n "$date" ] && touch -d "$date" "$dest" 2>/dev/null || true
-    done < <(find "$maildir_src" -maxdepth 1 -name '*.eml' -print0 | sort -z)
+    # One process for the whole set (perl-base is always there on Debian): spawning a few tools
+    # per message is slow where process creation is.
+    TZ=UTC perl -e '
+        use POSIX qw(mktime);
+        my ($src, $cur) = @ARGV;
+        my %month = (jan => 0, feb => 1, mar => 2, apr => 3, may => 4, jun => 5,
+                     jul => 6, aug => 7, sep => 8, oct => 9, nov => 10, dec => 11);
+        opendir(my $dh, $src) or die "$src: $!";
+        my @files = sort grep { /\.eml$/ } readdir($dh);
+        my $n = 0;
+        for my $name (@files) {
+            $n++;
+            open(my $in, "<:raw", "$src/$name") or die "$name: $!";
+            local $/;
+            my $mail = <$in>;
+            close($in);
+            my $dest = sprintf("%s/%d.M%dP1.mossgate,S=%d:2,", $cur, 1700000000 + $n, $n, length($mail));
+            open(my $out, ">:raw", $dest) or die "$dest: $!";
+            print $out $mail;
+            close($out) or die "$dest: $!";
+            # Maildir takes the internal date from the file time: use the Date header.
+            my ($head) = split(/\r?\n\r?\n/, $mail, 2);
+            if ($head =~ /^Date:[^\n]*?(\d{1,2})\s+(\w{3})\w*\s+(\d{4})\s+(\d{1,2}):(\d\d)(?::(\d\d))?\s*([+-]\d{4})?/mi
+                && exists $month{lc $2}) {
+                my $t = mktime($6 // 0, $5, $4, $1, $month{lc $2}, $3 - 1900);
+                if (defined $7) {
+                    my $sign = substr($7, 0, 1) eq "-" ? -1 : 1;
+                    $t -= $sign * (substr($7, 1, 2) * 3600 + substr($7, 3, 2) * 60);
+                }
+                utime($t, $t, $dest);
+            }
+        }
+    ' "$maildir_src" "$home/Maildir/cur"
 fi
 chown -R "$owner" "$home" "$root/rawlog/$user"
 printf '%s\n' "$user"
