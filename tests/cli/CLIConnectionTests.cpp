@@ -11,8 +11,10 @@
 #include <future>
 #include <sstream>
 
+#include "cli/CLIRunner.hpp"
 #include "cli/CLITestSupport.hpp"
 #include "core/AppLogger.hpp"
+#include "core/LogBuffer.hpp"
 #include "imap/IMAPError.hpp"
 #include "mcp/JSONValue.hpp"
 #include "support/DovecotFixture.hpp"
@@ -171,4 +173,26 @@ TEST_F(CLIConnection, KeepsSettingsSavedDuringTheTest) {
     EXPECT_EQ(saved.lastConnectionTestSuccess, false);
     EXPECT_FALSE(saved.safety.readOnly);
     EXPECT_EQ(saved.safety.maxFetch, 7);
+}
+
+// In-process, so the log buffer can be read: neither the password nor the full address is logged.
+TEST_F(CLIConnection, LogsNeitherThePasswordNorTheAddress) {
+    const std::string user = server.newAccount(true);
+    configure(box, user, server.host, server.port);
+    storePassword(box, user, server.password);
+    // The shared configuration store reads these on first use, which is this call.
+    ::setenv("HOME", (box.root / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (box.root / "config").c_str(), 1);
+    LogBuffer::shared().clear();
+    ASSERT_EQ(CLIRunner::testConnection(), 0);
+    ASSERT_EQ(CLIRunner::status(), 0);
+    const std::vector<LogEntry> entries = LogBuffer::shared().snapshot();
+    ASSERT_FALSE(entries.empty());
+    bool redactedLine = false;
+    for (const LogEntry& e : entries) {
+        EXPECT_EQ(e.message.find(server.password), std::string::npos) << e.message;
+        EXPECT_EQ(e.message.find(user), std::string::npos) << e.message;
+        redactedLine = redactedLine || e.message.find(AppLogger::redact(user)) != std::string::npos;
+    }
+    EXPECT_TRUE(redactedLine);
 }

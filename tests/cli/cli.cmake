@@ -6,7 +6,7 @@ target_compile_definitions(cli_tests PRIVATE MOSSGATE_CLI_PATH="$<TARGET_FILE:mo
 add_dependencies(cli_tests mossgate-cli)
 
 mossgate_test(NAME cli_connection_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CLIConnectionTests.cpp
-  LIBS mossgate_core mossgate_imap mossgate_mcp LABELS integration)
+  LIBS mossgate_cli LABELS integration)
 target_compile_definitions(cli_connection_tests PRIVATE MOSSGATE_CLI_PATH="$<TARGET_FILE:mossgate-cli>")
 add_dependencies(cli_connection_tests mossgate-cli)
 mossgate_use_dovecot(cli_connection_tests dovecot dovecot_nomove)
