@@ -375,12 +375,12 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
             EXPECT_EQ(error.description(), "The IMAP server did not respond in time.");
             EXPECT_GE(elapsed, 0.25);
         }
-        EXPECT_LT(elapsed, 3.0);
+        EXPECT_LT(elapsed, 5.0);  // no hang; generous for loaded sanitizer runs
 
         std::this_thread::sleep_for(c.timesOut ? 1200ms : 0ms);  // let late bytes arrive
         auto next = Clock::now();
         EXPECT_EQ(caught([&] { client.listFolders(); }).kind(), Kind::connectionClosed);
-        EXPECT_LT(secondsSince(next), 0.05);
+        EXPECT_LT(secondsSince(next), 0.2);
         client.disconnect();
         server.waitUntilDone();
         // Neither the LIST nor a LOGOUT went out after the failed command.

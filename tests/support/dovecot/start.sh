@@ -31,6 +31,7 @@ else
     run=()
 fi
 run_uid=$(id -u "$run_user")
+dovecot_bin=$(command -v dovecot || echo /usr/sbin/dovecot)
 run_gid=$(getent group "$run_group" | cut -d: -f3)
 
 root=$(mktemp -d /tmp/mossgate-dovecot.XXXXXX)
@@ -73,7 +74,7 @@ for _ in $(seq 1 30); do
     write_config "$port"
     chown -R "$run_user:$run_group" "$root"
     rm -f "$root/run/master.pid"
-    if ! "${run[@]}" dovecot -c "$root/dovecot.conf" </dev/null >>"$root/log/start.log" 2>&1; then
+    if ! "${run[@]}" "$dovecot_bin" -c "$root/dovecot.conf" </dev/null >>"$root/log/start.log" 2>&1; then
         # Most likely the port was taken between the check and the bind; try another one.
         continue
     fi
