@@ -154,6 +154,43 @@ TEST(IMAPClientScripted, ReadsResponsesSentOneBytePerPacket) {
     EXPECT_EQ(server.failure(), "");
 }
 
+TEST(IMAPClientScripted, LateLinesAndMessagesWithoutText) {
+    ScriptedTLSServer server([](ScriptedPeer& p) {
+        prelude(p);
+        expectLine(p, "A0003 SELECT INBOX");
+        // An untagged line after the completion belongs to the next command's response.
+        p.send("A0003 OK done\r\n* LIST () \"/\" Early\r\n");
+        expectLine(p, "A0004 LIST \"\" \"*\"");
+        p.send("* LIST (\\Noselect) NIL Parent\r\nA0004 OK done\r\n");
+        expectLine(p, "A0005 UID FETCH 8 (UID FLAGS INTERNALDATE ENVELOPE BODYSTRUCTURE)");
+        p.send("* 1 FETCH (UID 8 BODYSTRUCTURE (\"IMAGE\" \"PNG\" NIL NIL NIL \"BASE64\" 10))\r\nA0005 OK done\r\n");
+        expectLine(p, "A0006 UID FETCH 9 (UID FLAGS INTERNALDATE ENVELOPE BODYSTRUCTURE)");
+        p.send("* 2 FETCH (UID 9 BODYSTRUCTURE (\"TEXT\" \"PLAIN\" NIL NIL NIL \"7BIT\" 0 0))\r\nA0006 OK done\r\n");
+        expectLine(p, "A0007 UID FETCH 9 (BODY.PEEK[1])");
+        p.send("* 2 FETCH (UID 9 BODY[1] {0}\r\n)\r\nA0007 OK done\r\n");
+        expectLine(p, "A0008 LOGOUT");
+        p.send("A0008 OK bye\r\n");
+    });
+    auto client = clientFor(server);
+    client.connect();
+    client.selectInbox(false);
+    auto folders = client.listFolders();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0].path, "Early");
+    EXPECT_EQ(folders[1].path, "Parent");
+    EXPECT_EQ(folders[1].delimiter, "/");
+    EXPECT_FALSE(folders[1].selectable);
+
+    auto image = client.fetchBodyText(8);  // one command: no text part to fetch
+    EXPECT_FALSE(image.hadText);
+    EXPECT_EQ(image.text, "");
+    auto empty = client.fetchBodyText(9);  // two commands: the part came back empty
+    EXPECT_FALSE(empty.hadText);
+    client.disconnect();
+    ASSERT_TRUE(server.waitUntilDone());
+    EXPECT_EQ(server.failure(), "");
+}
+
 TEST(IMAPClientScripted, FailedLoginStillLogsOut) {
     ScriptedTLSServer server([](ScriptedPeer& p) {
         p.send("* OK ready\r\n");
