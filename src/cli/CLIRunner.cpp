@@ -14,7 +14,6 @@
 #include "core/EmailRiskDetector.hpp"
 #include "core/KeychainError.hpp"
 #include "core/KeychainStore.hpp"
-#include "core/MossgateConstants.hpp"
 #include "imap/IMAPClient.hpp"
 #include "imap/IMAPError.hpp"
 #include "mcp/MCPServer.hpp"
@@ -153,9 +152,9 @@ int testConnection() {
         return 1;
     }
 
-    const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::duration<double>(MossgateConstants::networkTimeoutSeconds));
-    IMAPClient client(config.imapHost, static_cast<int>(config.imapPort), config.email, *password, timeout);
+    // The same client the tools make: the configured server, the 30-second network time-out.
+    const std::unique_ptr<IMAPClient> session = MCPTools::standardClientFactory()(config, *password);
+    IMAPClient& client = *session;
     bool moveSupported = false;
     std::vector<std::string> capabilities;
     try {
