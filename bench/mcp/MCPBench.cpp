@@ -97,7 +97,7 @@ BENCHMARK(ToolsListRoundTrip)->Unit(benchmark::kMicrosecond);
 // A search-like tool result of about 100 KB: message objects with headers, flags and snippets.
 std::string hundredKilobyteResult() {
     JSONValue::Array messages;
-    for (int i = 0; messages.size() < 200; ++i) {
+    for (int i = 0; messages.size() < 100; ++i) {
         messages.push_back(JSONValue::Object{
             {"uid", 1000 + i},
             {"subject", "Your order #" + std::to_string(4711 + i) + " has shipped \xE2\x80\x94 track it / here"},
@@ -115,7 +115,7 @@ std::string hundredKilobyteResult() {
             {"risk", JSONValue::Array{}},
         });
     }
-    const JSONValue result = JSONValue::Object{{"count", 200}, {"limit", 200}, {"messages", std::move(messages)}};
+    const JSONValue result = JSONValue::Object{{"count", 100}, {"limit", 100}, {"messages", std::move(messages)}};
     const JSONValue envelope = JSONValue::Object{
         {"jsonrpc", "2.0"},
         {"id", 7},

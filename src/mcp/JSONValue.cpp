@@ -114,7 +114,7 @@ class Writer {
             case JSONValue::Kind::floating:
                 return writeDouble(*v.doubleValue());
             case JSONValue::Kind::string:
-                writeString(*v.stringValue());
+                writeString(*v.stringRef());
                 return true;
             case JSONValue::Kind::array: {
                 const JSONValue::Array& a = *v.arrayValue();
@@ -260,8 +260,12 @@ std::optional<JSONValue> JSONValue::decode(std::string_view text) noexcept {
 }
 
 std::optional<std::string> JSONValue::stringValue() const {
-    if (const auto* s = std::get_if<std::string>(&storage_)) return *s;
+    if (const auto* s = stringRef()) return *s;
     return std::nullopt;
+}
+
+const std::string* JSONValue::stringRef() const noexcept {
+    return std::get_if<std::string>(&storage_);
 }
 
 std::optional<bool> JSONValue::boolValue() const noexcept {

@@ -67,6 +67,7 @@ class JSONValue {
 
     // Accessors never fail; a wrong alternative gives none.
     std::optional<std::string> stringValue() const;
+    const std::string* stringRef() const noexcept;   // the same without a copy; nullptr unless a string
     std::optional<bool> boolValue() const noexcept;  // bool as is; int: not 0
     // int as is; a finite double in [-2^63, 2^63) truncated toward zero; a string of one optional
     // sign and ASCII digits within range.
