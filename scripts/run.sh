@@ -1,63 +1,72 @@
 #!/usr/bin/env bash
-# The main job: builds Mossgate and shows the helper at work: its usage, the MCP client
-# configuration block, its status, and an MCP handshake with tools/list over standard input and
-# output, the way an AI client talks to it. Nothing here touches your own configuration or
-# Keychain: the demo runs in a throw-away HOME.
+# The main job, end to end, on a built-in sandbox: builds Mossgate, starts a local mailbox (the test
+# Dovecot on 127.0.0.1 with the sample mail, its own test CA), and runs an MCP session through the
+# official SDK client the way an AI client would: it lists the tools, searches the INBOX, reads a
+# summary and a body, and asks for a dry-run move, printing what the client sees. Everything runs
+# in a throw-away HOME with a private D-Bus session and keyring, and is removed at the end; your
+# own configuration and keyring are never touched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
 bash scripts/build.sh release
-cli="$root/build/release/src/cli/mossgate-cli"
+if [ ! -d tests/e2e/node_modules/@modelcontextprotocol/sdk ]; then
+  (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error)
+fi
 
-demo=$(mktemp -d /tmp/mossgate-demo.XXXXXX)
-trap 'rm -rf "$demo"' EXIT
-mkdir -p "$demo/home" "$demo/config"
-export HOME="$demo/home" XDG_CONFIG_HOME="$demo/config"
+export MOSSGATE_CLI="$root/build/release/src/cli/mossgate-cli" MOSSGATE_ROOT="$root"
+export MOSSGATE_REAL_HOME="$HOME"
+# The keyring session's folder is named from inside it and removed here once it has ended.
+export MOSSGATE_RUN_SANDBOX_NOTE=$(mktemp /tmp/mossgate-run-note.XXXXXX)
+remove_sandbox() {
+  local dir
+  dir=$(cat "$MOSSGATE_RUN_SANDBOX_NOTE" 2>/dev/null || true)
+  case "$dir" in /tmp/mossgate-keyring.*) rm -rf "$dir" ;; esac
+  rm -f "$MOSSGATE_RUN_SANDBOX_NOTE"
+}
+trap remove_sandbox EXIT
+bash scripts/with-keyring.sh bash -c '
+set -euo pipefail
+dirname "$HOME" >"$MOSSGATE_RUN_SANDBOX_NOTE"
+cli=$MOSSGATE_CLI
+support="$MOSSGATE_ROOT/tests/support"
+work=$(mktemp -d /tmp/mossgate-run.XXXXXX)
+env="$work/dovecot.env"
+cleanup() { bash "$support/dovecot/stop.sh" "$env" >/dev/null 2>&1 || true; rm -rf "$work"; }
+trap cleanup EXIT
+section() { printf "\n\033[1m== %s\033[0m\n" "$*"; }
 
-section() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
+section "A sandbox mailbox: Dovecot on 127.0.0.1 with the sample mail"
+bash "$support/dovecot/make-certs.sh" "$work/certs" >/dev/null
+MOSSGATE_DOVECOT_WATCH_PID=$$ bash "$support/dovecot/start.sh" normal "$env" "$work/certs" "$support/mail"
+value() { sed -n "s/^$1=//p" "$env"; }
+user=$(bash "$support/dovecot/new-account.sh" "$env")
+# The helper trusts the system store; this sandbox server has a certificate from its own test CA.
+export SSL_CERT_FILE=$(value CA_FILE)
 
-section "mossgate-cli --help"
-"$cli" --help
+section "Sign in, as the setup app would: config.json and the password in the keyring"
+config="$XDG_CONFIG_HOME/com.brackwell.mossgate/config.json"
+mkdir -p "$(dirname "$config")"
+printf "{\n  \"email\": \"%s\",\n  \"imapHost\": \"%s\",\n  \"imapPort\": %s\n}\n" "$user" "$(value HOST)" "$(value PORT)" >"$config"
+cat "$config"
+printf %s "$(value PASSWORD)" | secret-tool store --label="Mossgate (demo)" service com.brackwell.mossgate account "$user"
+echo "password stored under service com.brackwell.mossgate, account $user"
 
-section "mossgate-cli print-config   (standard output is pure JSON; the comments go to standard error)"
-"$cli" print-config
+section "mossgate-cli test-connection"
+"$cli" test-connection
 
-section "mossgate-cli status   (no account configured in this demo HOME)"
-"$cli" status || true
-
-section "MCP over stdio: initialize, notifications/initialized, tools/list, tools/call get_status"
-requests=(
-  '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"run.sh","version":"1"}}}'
-  '{"jsonrpc":"2.0","method":"notifications/initialized"}'
-  '{"jsonrpc":"2.0","id":2,"method":"tools/list"}'
-  '{"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_status","arguments":{}}}'
-)
-for r in "${requests[@]}"; do printf '>> %s\n' "$r"; done
-printf '%s\n' "${requests[@]}" | "$cli" serve | node -e '
-  const lines = require("fs").readFileSync(0, "utf8").trim().split("\n");
-  for (const line of lines) {
-    const reply = JSON.parse(line);
-    const r = reply.result || {};
-    let summary = line;
-    if (r.tools) summary = `tools/list: ${r.tools.length} tools: ${r.tools.map((t) => t.name).join(", ")}`;
-    else if (r.structuredContent) summary = `get_status: configured=${r.structuredContent.configured}, mode=${r.structuredContent.mode}, isError=${r.isError}`;
-    console.log(`<< (id ${reply.id}) ${summary.length > 300 ? summary.slice(0, 300) + "…" : summary}`);
-  }
-  console.log(`(${lines.length} reply lines for 3 requests with an id; the notification got none)`);'
+section "An MCP session through the official SDK client (what an AI client sees)"
+MOSSGATE_DEMO_CONFIG="$config" node "$MOSSGATE_ROOT/tests/e2e/tools-demo.mjs"
 
 section "Using it from an AI client"
 cat <<TXT
-Sign in once with the setup app (or save config.json and store the app password with
-  secret-tool store --label=Mossgate service com.brackwell.mossgate account you@icloud.com
-), check it with
-  $cli test-connection
-then register the helper with your MCP client. The block to add to its configuration
-(Claude Desktop: the "mcpServers" member of claude_desktop_config.json) is what
-print-config prints:
+With a real account, sign in once with the setup app (on Linux: save config.json with your
+address and store the app password with secret-tool, as above), check it with
+  mossgate-cli test-connection
+and register the helper with your MCP client; print-config prints the block to add
+(Claude Desktop: the "mcpServers" member of claude_desktop_config.json):
 TXT
 "$cli" print-config 2>/dev/null
-cat <<TXT
-For Claude Code:
-  claude mcp add mossgate-mcp -- $cli serve
-TXT
+echo "For Claude Code:  claude mcp add mossgate-mcp -- $cli serve"
+echo "See README.md, \"Using it with a real iCloud account\"."
+'

@@ -16,8 +16,18 @@ if [ ! -x "$bench" ]; then
 fi
 
 export MOSSGATE_BENCH_CLI="$cli" MOSSGATE_BENCH_BIN="$bench" MOSSGATE_ROOT="$root"
-exec bash "$root/scripts/with-keyring.sh" bash -c '
+# The keyring session's folder is named from inside it and removed here once it has ended.
+export MOSSGATE_BENCH_SANDBOX_NOTE=$(mktemp /tmp/mossgate-bench-note.XXXXXX)
+remove_sandbox() {
+    local dir
+    dir=$(cat "$MOSSGATE_BENCH_SANDBOX_NOTE" 2>/dev/null || true)
+    case "$dir" in /tmp/mossgate-keyring.*) rm -rf "$dir" ;; esac
+    rm -f "$MOSSGATE_BENCH_SANDBOX_NOTE"
+}
+trap remove_sandbox EXIT
+bash "$root/scripts/with-keyring.sh" bash -c '
     set -euo pipefail
+    dirname "$HOME" >"$MOSSGATE_BENCH_SANDBOX_NOTE"
     work=$(mktemp -d /tmp/mossgate-bench.XXXXXX)
     env="$work/dovecot.env"
     trap "bash \"$MOSSGATE_ROOT/tests/support/dovecot/stop.sh\" \"$env\" >/dev/null 2>&1 || true; rm -rf \"$work\"" EXIT
