@@ -1,5 +1,6 @@
 #include "imap/IMAPParser.hpp"
 
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -74,6 +75,7 @@ class Tokenizer {
     explicit Tokenizer(std::string_view line) : line_(line) {}
 
     std::vector<IMAPToken> run() {
+        tokens_.reserve(32);
         while (pos_ < line_.size()) {
             const char c = line_[pos_];
             if (c == ' ' || c == '\t') {
@@ -82,29 +84,32 @@ class Tokenizer {
                 ++pos_;
                 closeList();  // a ")" that closes nothing is skipped
             } else if (c == '(') {
-                if (open_.size() >= maxNestingDepth) break;  // too deep: keep what was read so far
+                if (listStarts_.size() >= maxNestingDepth) break;  // too deep: keep what was read so far
                 ++pos_;
-                open_.emplace_back();
+                listStarts_.push_back(tokens_.size());
             } else if (c == '"') {
-                current().push_back(IMAPToken::string(readQuoted()));
+                tokens_.push_back(IMAPToken::string(readQuoted()));
             } else if (c == '{') {
-                current().push_back(IMAPToken::string(readLiteral()));
+                tokens_.push_back(IMAPToken::string(readLiteral()));
             } else {
-                current().push_back(readAtom());
+                tokens_.push_back(readAtom());
             }
         }
-        while (!open_.empty()) closeList();
-        return std::move(top_);
+        while (!listStarts_.empty()) closeList();
+        return std::move(tokens_);
     }
 
   private:
-    std::vector<IMAPToken>& current() { return open_.empty() ? top_ : open_.back(); }
-
+    // The elements of the innermost open list are the tokens after its start; closing it moves
+    // them into one exactly sized list.
     void closeList() {
-        if (open_.empty()) return;
-        IMAPToken list = IMAPToken::list(std::move(open_.back()));
-        open_.pop_back();
-        current().push_back(std::move(list));
+        if (listStarts_.empty()) return;
+        const std::size_t start = listStarts_.back();
+        listStarts_.pop_back();
+        std::vector<IMAPToken> items(std::make_move_iterator(tokens_.begin() + static_cast<std::ptrdiff_t>(start)),
+                                     std::make_move_iterator(tokens_.end()));
+        tokens_.resize(start);
+        tokens_.push_back(IMAPToken::list(std::move(items)));
     }
 
     std::string readQuoted() {
@@ -178,8 +183,8 @@ class Tokenizer {
 
     std::string_view line_;
     std::size_t pos_ = 0;
-    std::vector<IMAPToken> top_;
-    std::vector<std::vector<IMAPToken>> open_;  // lists not yet closed, innermost last
+    std::vector<IMAPToken> tokens_;        // the top level, then the elements of each open list
+    std::vector<std::size_t> listStarts_;  // where each open list's elements begin, innermost last
 };
 
 // ---- Envelope and body structure ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 // HTML such as thousands of unclosed "<script" or "<" without ">".
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/Text.hpp"
@@ -51,33 +52,68 @@ std::size_t skipRegexSpace(std::string_view s, std::size_t pos) {
     return pos;
 }
 
+// Rewrites a text in place from left to right. Every replacement is no longer than what it
+// replaces, so the write position never passes the read position, and each pass of htmlToText
+// needs no buffer of its own (large fresh buffers cost more in page faults than in copying).
+class InPlace {
+  public:
+    explicit InPlace(std::string& text) : text_(text) {}
+
+    // Keeps the text up to `begin`, then writes `with` in place of [begin, end).
+    void replace(std::size_t begin, std::size_t end, std::string_view with) {
+        keep(begin);
+        std::memcpy(text_.data() + write_, with.data(), with.size());
+        write_ += with.size();
+        read_ = end;
+    }
+
+    void finish() {
+        keep(text_.size());
+        text_.resize(write_);
+    }
+
+  private:
+    void keep(std::size_t upTo) {
+        const std::size_t n = upTo - read_;
+        if (write_ != read_ && n > 0) std::memmove(text_.data() + write_, text_.data() + read_, n);
+        write_ += n;
+        read_ = upTo;
+    }
+
+    std::string& text_;
+    std::size_t read_ = 0, write_ = 0;
+};
+
 // "<name[^>]*>[\s\S]*?</name>" → " ", case-insensitive.
-std::string removeBlocks(std::string_view s, std::string_view name) {
-    std::string out;
-    std::size_t copied = 0, search = 0;
+void removeBlocks(std::string& text, std::string_view name) {
+    const std::string_view s = text;
+    InPlace out(text);
+    std::size_t search = 0;
     for (;;) {
-        std::size_t open = s.find('<', search), afterName = npos;
-        while (open != npos && (afterName = matchName(s, open + 1, name)) == npos) open = s.find('<', open + 1);
-        if (open == npos) break;
+        std::size_t open = search, afterName = npos;
+        for (; open + 1 < s.size(); ++open) {
+            // Cheap filter first: "<" and the name's first letter (or the lead byte of U+017F).
+            if (s[open] != '<') continue;
+            const char next = asciiLower(s[open + 1]);
+            if (next != name[0] && next != '\xC5') continue;
+            if ((afterName = matchName(s, open + 1, name)) != npos) break;
+        }
+        if (afterName == npos) break;
         const std::size_t gt = s.find('>', afterName);
         if (gt == npos) break;  // no later start can find a ">" either
-        std::size_t closeBegin = npos, closeEnd = npos;
+        std::size_t closeEnd = npos;
         for (std::size_t at = s.find("</", gt + 1); at != npos; at = s.find("</", at + 1)) {
             const std::size_t end = matchName(s, at + 2, name);
             if (end != npos && end < s.size() && s[end] == '>') {
-                closeBegin = at;
                 closeEnd = end + 1;
                 break;
             }
         }
-        if (closeBegin == npos) break;  // no later start can find a closing tag either
-        out.append(s.substr(copied, open - copied));
-        out.push_back(' ');
-        copied = search = closeEnd;
+        if (closeEnd == npos) break;  // no later start can find a closing tag either
+        out.replace(open, closeEnd, " ");
+        search = closeEnd;
     }
-    if (copied == 0) return std::string(s);
-    out.append(s.substr(copied));
-    return out;
+    out.finish();
 }
 
 // The end of "<\s*(br|/p|/div|/tr|/li|/h[1-6])\s*/?>" at `pos` (a "<"), or npos.
@@ -98,38 +134,36 @@ std::size_t matchLineBreakTag(std::string_view s, std::size_t pos) {
     return npos;
 }
 
-std::string replaceLineBreakTags(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t copied = 0;
+void replaceLineBreakTags(std::string& text) {
+    const std::string_view s = text;
+    InPlace out(text);
     for (std::size_t lt = s.find('<'); lt != npos; lt = s.find('<', lt + 1)) {
+        // Only a blank, "b", "/" or a non-ASCII space can follow the "<" of a match.
+        if (lt + 1 < s.size()) {
+            const unsigned char next = static_cast<unsigned char>(s[lt + 1]);
+            if (next != '/' && next != 'b' && next != 'B' && next < 0x80 && next != ' ' && (next < '\t' || next > '\r'))
+                continue;
+        }
         const std::size_t end = matchLineBreakTag(s, lt);
         if (end == npos) continue;
-        out.append(s.substr(copied, lt - copied));
-        out.push_back('\n');
-        copied = end;
+        out.replace(lt, end, "\n");
         lt = end - 1;
     }
-    out.append(s.substr(copied));
-    return out;
+    out.finish();
 }
 
 // "<[^>]+>" → " ".
-std::string replaceTags(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t copied = 0;
+void replaceTags(std::string& text) {
+    const std::string_view s = text;
+    InPlace out(text);
     for (std::size_t lt = s.find('<'); lt != npos; lt = s.find('<', lt + 1)) {
         const std::size_t gt = s.find('>', lt + 1);
         if (gt == npos) break;  // no later "<" has a ">" after it either
         if (gt == lt + 1) continue;
-        out.append(s.substr(copied, lt - copied));
-        out.push_back(' ');
-        copied = gt + 1;
+        out.replace(lt, gt + 1, " ");
         lt = gt;
     }
-    out.append(s.substr(copied));
-    return out;
+    out.finish();
 }
 
 struct NamedReference {
@@ -167,22 +201,14 @@ std::optional<std::uint32_t> parseNumber(std::string_view digits, unsigned radix
 }
 
 // One pass from left to right; what a reference produces is never read again.
-std::string decodeReferences(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const std::size_t amp = s.find('&', i);
-        if (amp == npos) {
-            out.append(s.substr(i));
-            break;
-        }
-        out.append(s.substr(i, amp - i));
-        i = amp;
+void decodeReferences(std::string& text) {
+    const std::string_view s = text;
+    InPlace out(text);
+    for (std::size_t i = s.find('&'); i != npos; i = s.find('&', i)) {
         bool replaced = false;
         for (const auto& ref : kNamedReferences) {
             if (s.substr(i, ref.name.size()) == ref.name) {
-                out.append(ref.text);
+                out.replace(i, i + ref.name.size(), ref.text);
                 i += ref.name.size();
                 replaced = true;
                 break;
@@ -199,26 +225,30 @@ std::string decodeReferences(std::string_view s) {
             if (j > digitsBegin && j < s.size() && s[j] == ';') {
                 const auto value = hex ? parseNumber(s.substr(digitsBegin, j - digitsBegin), 16)
                                        : parseNumber(s.substr(i + 2, j - (i + 2)), 10);
-                if (value && *value < 0x110000 && (*value < 0xD800 || *value > 0xDFFF))
-                    text::appendUTF8(out, static_cast<char32_t>(*value));
-                else
-                    out.append(s.substr(i, j + 1 - i));
+                // The shortest such reference ("&#0;") is as long as the longest character (4 bytes).
+                if (value && *value < 0x110000 && (*value < 0xD800 || *value > 0xDFFF)) {
+                    std::string character;
+                    text::appendUTF8(character, static_cast<char32_t>(*value));
+                    out.replace(i, j + 1, character);
+                }
                 i = j + 1;
                 continue;
             }
         }
-        out.push_back('&');
-        ++i;
+        ++i;  // any other "&" stays
     }
-    return out;
+    out.finish();
 }
 
 }  // namespace
 
 std::string htmlToText(std::string_view html) {
-    std::string valid = text::isValidUTF8(html) ? std::string(html) : text::decodeUTF8(html);
-    for (std::string_view name : {"script", "style", "head"}) valid = removeBlocks(valid, name);
-    return decodeReferences(replaceTags(replaceLineBreakTags(valid)));
+    std::string text = text::isValidUTF8(html) ? std::string(html) : text::decodeUTF8(html);
+    for (std::string_view name : {"script", "style", "head"}) removeBlocks(text, name);
+    replaceLineBreakTags(text);
+    replaceTags(text);
+    decodeReferences(text);
+    return text;
 }
 
 Snippet snippet(std::string_view input, std::size_t maxChars) {
