@@ -1,0 +1,122 @@
+// The parser's hot paths: a 50-message summary FETCH as Dovecot sent it for the fixture mail,
+// and HTML flattening on a large newsletter and on hostile markup of the kinds that make a
+// backtracking regex quadratic. Bytes per second are reported for each.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "imap/IMAPParser.hpp"
+
+using namespace mossgate;
+
+namespace {
+
+std::string readData(const std::string& name) {
+    std::ifstream in(std::string(MOSSGATE_TESTS_DIR) + "/imap/data/" + name, std::ios::binary);
+    if (!in) throw std::runtime_error("missing test data " + name);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Logical lines, literals inlined, as the connection delivers them.
+std::vector<std::string> logicalLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", pos);
+        if (end == std::string::npos) break;
+        const std::string_view piece(bytes.data() + pos, end - pos);
+        pos = end + 2;
+        if (auto n = IMAPParser::trailingLiteralLength(piece)) {
+            line.append(piece).append("\r\n").append(bytes, pos, static_cast<std::size_t>(*n));
+            pos += static_cast<std::size_t>(*n);
+            continue;
+        }
+        line.append(piece);
+        lines.push_back(std::move(line));
+        line.clear();
+    }
+    return lines;
+}
+
+std::string newsletter(std::size_t size) {
+    std::string html =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Garden Weekly</title>"
+        "<style>body{font-family:sans-serif}.card{padding:8px;border:1px solid #ccc}</style></head><body>";
+    for (int n = 0; html.size() < size; ++n) {
+        html += "<div class=\"card\"><h2>Planting tip " + std::to_string(n) +
+                "</h2><p>Tomatoes, basil&nbsp;and peppers love the warm weeks of late spring &mdash; water early "
+                "&amp; mulch well.</p><table><tr><td><a href=\"https://garden.example.com/tips/" +
+                std::to_string(n) +
+                "?utm_source=newsletter\">Read more&hellip;</a></td><td><img src=\"cid:x\" alt=\"\"></td></tr>"
+                "</table><br/><p style=\"color:#666\">&copy; 2024 Garden Weekly &#8226; &#x2022; Unsubscribe</p>"
+                "<script>track(" +
+                std::to_string(n) + ")</script></div>\n";
+    }
+    html += "</body></html>";
+    return html;
+}
+
+std::string repeated(const std::string& unit, std::size_t size) {
+    std::string out;
+    out.reserve(size + unit.size());
+    while (out.size() < size) out += unit;
+    return out;
+}
+
+void fetch50(benchmark::State& state) {
+    const auto lines = logicalLines(readData("fetch-50.imap"));
+    std::size_t bytes = 0;
+    for (const auto& line : lines) bytes += line.size() + 2;
+    std::size_t messages = 0;
+    for (auto _ : state) {
+        for (const auto& line : lines) {
+            auto message = IMAPParser::parseFetchMessage(IMAPParser::tokenize(line));
+            messages += message.has_value();
+            benchmark::DoNotOptimize(message);
+        }
+    }
+    if (messages != 50 * static_cast<std::size_t>(state.iterations())) state.SkipWithError("not 50 messages");
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+    state.counters["messages"] = benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
+}
+
+void flatten(benchmark::State& state, const std::string& html) {
+    for (auto _ : state) benchmark::DoNotOptimize(IMAPParser::htmlToText(html));
+    state.SetBytesProcessed(static_cast<int64_t>(html.size()) * state.iterations());
+}
+
+void snippetOf(benchmark::State& state) {
+    const std::string text = IMAPParser::htmlToText(newsletter(1 << 20));
+    for (auto _ : state) benchmark::DoNotOptimize(IMAPParser::snippet(text, 200));
+    state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
+}
+
+constexpr std::size_t MB = 1 << 20;
+
+}  // namespace
+
+BENCHMARK(fetch50)->Name("FetchParse/50MessagesFromDovecot");
+BENCHMARK_CAPTURE(flatten, Newsletter1MB, newsletter(MB))
+    ->Name("HTMLToText/Newsletter1MB")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flatten, UnclosedScript2MB, repeated("<script x", 2 * MB))
+    ->Name("HTMLToText/Hostile2MB/UnclosedScript")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flatten, OpenAngles2MB, repeated("<", 2 * MB))
+    ->Name("HTMLToText/Hostile2MB/LessThanWithoutGreaterThan")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flatten, ScriptsThenOneClose2MB, repeated("<script>a<style>b<head>c", 2 * MB) + "</head>")
+    ->Name("HTMLToText/Hostile2MB/OpenBlocksOneClose")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flatten, SpacedBreaks2MB, repeated("<     br    x&#99999;&#", 2 * MB))
+    ->Name("HTMLToText/Hostile2MB/BrokenBreaksAndReferences")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(snippetOf)->Name("Snippet/200CharsOfNewsletter1MB")->Unit(benchmark::kMillisecond);
