@@ -1,5 +1,6 @@
 #include "imap/IMAPError.hpp"
 #include "imap/IMAPModels.hpp"
+#include "imap/IMAPModelsJSON.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +92,30 @@ TEST(IMAPError, Messages) {
     EXPECT_EQ(IMAPError::timeout().kind(), IMAPError::Kind::timeout);
     EXPECT_EQ(IMAPError::folderNotFound("A"), IMAPError::folderNotFound("A"));
     EXPECT_FALSE(IMAPError::folderNotFound("A") == IMAPError::invalidArgument("A"));
+}
+
+TEST(IMAPModelsJSON, RoundTripsAndLeavesOutAbsentFields) {
+    const IMAPFolder folder{"Trash", "INBOX/Trash", "/", "\\Trash", true};
+    const nlohmann::json folderJSON = folder;
+    EXPECT_EQ(folderJSON,
+              nlohmann::json::parse(
+                  R"({"name":"Trash","path":"INBOX/Trash","delimiter":"/","specialUse":"\\Trash","selectable":true})"));
+    EXPECT_EQ(folderJSON.get<IMAPFolder>(), folder);
+    EXPECT_FALSE(nlohmann::json(IMAPFolder{"A", "A", "/", std::nullopt, false}).contains("specialUse"));
+
+    IMAPEnvelope envelope;
+    envelope.subject = "Hi";
+    envelope.from = {IMAPAddress{"Alice", "alice", "example.org"}, IMAPAddress{std::nullopt, "group", std::nullopt}};
+    const nlohmann::json envelopeJSON = envelope;
+    EXPECT_FALSE(envelopeJSON.contains("date"));
+    EXPECT_EQ(envelopeJSON["from"][1], nlohmann::json::parse(R"({"mailbox":"group"})"));
+    EXPECT_EQ(envelopeJSON.get<IMAPEnvelope>(), envelope);
+
+    EXPECT_EQ(nlohmann::json(SpecialUse::junk), "\\Junk");
+    EXPECT_EQ(nlohmann::json("\\Archive").get<SpecialUse>(), SpecialUse::archive);
+    EXPECT_THROW(nlohmann::json("\\archive").get<SpecialUse>(), std::invalid_argument);
+    EXPECT_THROW(nlohmann::json::parse(R"({"name":"A","path":"A","delimiter":"/"})").get<IMAPFolder>(),
+                 nlohmann::json::exception);
+    EXPECT_EQ(nlohmann::json::parse(R"({"name":null,"host":"h"})").get<IMAPAddress>(),
+              (IMAPAddress{std::nullopt, std::nullopt, "h"}));
 }
