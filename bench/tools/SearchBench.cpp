@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -267,53 +268,77 @@ void BM_SearchInboxThroughServe(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchInboxThroughServe)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+void bareExchange(Setup& s) {
+    BareIMAP imap(s.server.at("HOST"), s.server.at("PORT"));
+    imap.command("LOGIN \"" + s.user + "\" \"" + s.server.at("PASSWORD") + "\"");
+    for (const std::string& c : s.commands) imap.command(c);
+}
+
 void BM_BareIMAPExchange(benchmark::State& state) {
     Setup& s = setup();
-    const std::string login = "LOGIN \"" + s.user + "\" \"" + s.server.at("PASSWORD") + "\"";
-    for (auto _ : state) {
-        BareIMAP imap(s.server.at("HOST"), s.server.at("PORT"));
-        imap.command(login);
-        for (const std::string& c : s.commands) imap.command(c);
-    }
+    for (auto _ : state) bareExchange(s);
     state.counters["commands"] = static_cast<double>(s.commands.size() + 1);
 }
 BENCHMARK(BM_BareIMAPExchange)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-// Collects the mean time per iteration of each benchmark for the summary line.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) perIterationMs[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Paired {
+    double serveMs = 0, bareMs = 0, sharePercent = 0;
+    std::size_t pairs = 0;
+} paired;
+
+// One search through serve and one bare exchange back to back, in alternating order, so that both
+// meet the same load; the share is the median over the pairs of (serve - bare) / serve.
+void BM_PairedServeAndBare(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Setup& s = setup();
+    std::vector<double> serve, bare, share;
+    for (auto _ : state) {
+        auto timed = [](auto&& f) {
+            const auto t0 = Clock::now();
+            f();
+            return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        };
+        double viaServe = 0, direct = 0;
+        if (serve.size() % 2 == 0) {
+            viaServe = timed([&] { benchmark::DoNotOptimize(s.serve->request(kSearch)); });
+            direct = timed([&] { bareExchange(s); });
+        } else {
+            direct = timed([&] { bareExchange(s); });
+            viaServe = timed([&] { benchmark::DoNotOptimize(s.serve->request(kSearch)); });
+        }
+        serve.push_back(viaServe);
+        bare.push_back(direct);
+        share.push_back(100.0 * (viaServe - direct) / viaServe);
     }
-    std::map<std::string, double> perIterationMs;
-};
+    paired = {median(serve), median(bare), median(share), serve.size()};
+    state.counters["serve_ms"] = paired.serveMs;
+    state.counters["bare_ms"] = paired.bareMs;
+    state.counters["own_share_pct"] = paired.sharePercent;
+}
+BENCHMARK(BM_PairedServeAndBare)->Unit(benchmark::kMillisecond)->MinTime(6.0)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
     try {
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
     }
-    auto timeOf = [&](const std::string& name) {
-        for (const auto& [key, ms] : reporter.perIterationMs)
-            if (key.rfind(name, 0) == 0) return ms;
-        return 0.0;
-    };
-    const double serve = timeOf("BM_SearchInboxThroughServe");
-    const double bare = timeOf("BM_BareIMAPExchange");
-    if (serve > 0 && bare > 0) {
-        std::printf("\nsearch_inbox limit 20: %.2f ms through serve, %.2f ms bare IMAP (%zu commands)\n", serve, bare,
-                    setup().commands.size() + 1);
-        std::printf("Mossgate's own share: %.2f ms = %.1f %% of the total (goal < 20 %%)\n", serve - bare,
-                    100.0 * (serve - bare) / serve);
+    if (paired.pairs > 0) {
+        std::printf(
+            "\nsearch_inbox limit 20, median of %zu back-to-back pairs: %.2f ms through serve, %.2f ms bare IMAP "
+            "(%zu commands)\n",
+            paired.pairs, paired.serveMs, paired.bareMs, setup().commands.size() + 1);
+        std::printf("Mossgate's own share: %.1f %% of the total (goal < 20 %%)\n", paired.sharePercent);
     }
     std::printf("peak resident memory of serve: %.1f MB (goal < 15 MB), of which private: %.1f MB\n",
                 setup().serve->statusKB("VmHWM") / 1024.0, setup().serve->statusKB("RssAnon") / 1024.0);
