@@ -157,17 +157,21 @@ int testConnection() {
     IMAPClient& client = *session;
     bool moveSupported = false;
     std::vector<std::string> capabilities;
+    std::optional<std::string> failure;
     try {
         client.connect();
         client.selectInbox(true);
         moveSupported = client.supportsMove();
         capabilities = client.serverCapabilities();
-        client.disconnect();
-    } catch (const std::exception& e) {
-        client.disconnect();
+    } catch (const IMAPError& e) {
+        failure = e.description();
+    } catch (...) {
+        failure = "An error occurred.";
+    }
+    client.disconnect();
+    if (failure) {
         recordTestResult(false);
-        const auto* imapError = dynamic_cast<const IMAPError*>(&e);
-        printErr("\u274C Connection failed: " + (imapError ? imapError->description() : "An error occurred."));
+        printErr("\u274C Connection failed: " + *failure);
         return 1;
     }
 

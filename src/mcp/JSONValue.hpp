@@ -46,6 +46,9 @@ class JSONValue {
     JSONValue(std::string s) : storage_(std::move(s)) {}
     JSONValue(std::string_view s) : storage_(std::string(s)) {}
     JSONValue(const char* s) : storage_(std::string(s)) {}
+    // Any other pointer would silently become a bool.
+    template <typename T>
+    JSONValue(T*) = delete;
     JSONValue(Array a) : storage_(std::make_shared<const Array>(std::move(a))) {}
     JSONValue(Object o) : storage_(std::make_shared<const Object>(std::move(o))) {}
 
