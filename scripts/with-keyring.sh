@@ -18,7 +18,7 @@ export MOSSGATE_TEST_KEYRING=1
 # npm keeps its cache under HOME; point it at the real one so installs stay warm.
 export npm_config_cache="${npm_config_cache:-${MOSSGATE_REAL_HOME:-/root}/.npm}"
 
-exec dbus-run-session -- bash -c '
+dbus-run-session -- bash -c '
   printf %s "mossgate-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
   exec "$@"
 ' with-keyring "$@" 2> >(grep -v "Failed to set fd limit" >&2)
