@@ -55,7 +55,10 @@ std::optional<std::string> IMAPLineReader::nextLine() {
         if (crlf == std::string::npos) {
             // A CR at the very end may still be followed by its LF.
             scanFrom_ = buffer_.size() > start_ ? buffer_.size() - 1 : start_;
-            if (pendingBytes() > maxLineBytes_) throw tooLong(maxLineBytes_);
+            // Such a CR is not yet part of the line, so a line right at the limit passes however it
+            // was split.
+            const bool trailingCR = buffer_.size() > start_ && buffer_.back() == '\r';
+            if (pendingBytes() - (trailingCR ? 1 : 0) > maxLineBytes_) throw tooLong(maxLineBytes_);
             return std::nullopt;
         }
 

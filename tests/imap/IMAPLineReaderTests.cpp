@@ -87,6 +87,18 @@ TEST(IMAPLineReader, RefusesLinesAndLiteralsPastTheLimit) {
         EXPECT_EQ(reader.nextLine(), "* {3}\r\nabc)"s);
     }
     {
+        // A line of exactly the limit whose CR and LF arrive apart.
+        IMAPLineReader reader(16);
+        reader.append("0123456789abcdef\r");
+        EXPECT_FALSE(reader.nextLine());
+        reader.append("\n");
+        EXPECT_EQ(reader.nextLine(), "0123456789abcdef"s);
+        reader.append("* {3}\r\nabc012345\r");  // the same after a literal
+        EXPECT_FALSE(reader.nextLine());
+        reader.append("\n");
+        EXPECT_EQ(reader.nextLine(), "* {3}\r\nabc012345"s);
+    }
+    {
         IMAPLineReader reader;
         reader.append("* 1 FETCH (BODY[1] {67108865}\r\n");
         EXPECT_THROW(reader.nextLine(), IMAPError);
