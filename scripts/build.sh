@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: release (default), asan or fuzz.
+# Configures and builds one flavour of the tree: release (default), asan or fuzz (the fuzzers
+# and the libraries they need, nothing else).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
 dir="$root/build/$flavour"
+targets=()
 case "$flavour" in
   release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DMOSSGATE_SANITIZE=ON -DMOSSGATE_BENCH=OFF
                  "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g") ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSSGATE_FUZZ=ON -DMOSSGATE_TESTS=OFF
-                 -DMOSSGATE_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++) ;;
+                 -DMOSSGATE_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++)
+           targets=(--target mossgate_fuzzers) ;;
   *) echo "usage: scripts/build.sh [release|asan|fuzz]" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir"
+cmake --build "$dir" "${targets[@]}"

@@ -24,8 +24,8 @@ for flavour in release asan; do
 done
 
 if [ -f fuzz/CMakeLists.txt ]; then
-  bash scripts/build.sh fuzz
+  bash scripts/build.sh fuzz  # builds only the mossgate_fuzzers target
   echo "== fuzzers"
-  ctest --test-dir build/fuzz --output-on-failure -j "$jobs" || status=1
+  ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$jobs" || status=1
 fi
 exit $status
