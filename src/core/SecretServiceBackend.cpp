@@ -1,16 +1,96 @@
 // The Secret Service backend of KeychainStore, through libsecret.
+//
+// libsecret, and GLib and GIO under it, are loaded on the first Keychain call rather than
+// when the program starts: they are a dozen libraries, loading them costs more than the rest
+// of start-up, and most commands and many MCP sessions never reach the Keychain. The headers
+// still give every function its type.
 
 #include "core/KeychainBackend.hpp"
 #include "core/MossgateConstants.hpp"
 
+#include <dlfcn.h>
 #include <glib.h>
 #include <libsecret/secret.h>
 
 #include <memory>
-#include <mutex>
+#include <string>
+#include <type_traits>
 
 namespace mossgate {
 namespace {
+
+// The few libsecret and GLib functions used here, and the error domains they answer with.
+struct SecretLibrary {
+    decltype(&::g_log_writer_default_set_use_stderr) logWriterDefaultSetUseStderr = nullptr;
+    decltype(&::g_hash_table_new_full) hashTableNewFull = nullptr;
+    decltype(&::g_hash_table_insert) hashTableInsert = nullptr;
+    decltype(&::g_hash_table_unref) hashTableUnref = nullptr;
+    decltype(&::g_str_hash) strHash = nullptr;
+    decltype(&::g_str_equal) strEqual = nullptr;
+    decltype(&::g_strndup) strndup = nullptr;
+    decltype(&::g_free) free = nullptr;
+    decltype(&::g_error_free) errorFree = nullptr;
+    decltype(&::g_spawn_error_quark) spawnErrorQuark = nullptr;
+    decltype(&::g_dbus_error_quark) dbusErrorQuark = nullptr;
+    decltype(&::g_io_error_quark) ioErrorQuark = nullptr;
+    decltype(&::secret_error_get_quark) secretErrorQuark = nullptr;
+    decltype(&::secret_value_new) valueNew = nullptr;
+    decltype(&::secret_value_get) valueGet = nullptr;
+    decltype(&::secret_value_unref) valueUnref = nullptr;
+    decltype(&::secret_password_storev_binary_sync) storeBinary = nullptr;
+    decltype(&::secret_password_lookupv_binary_sync) lookupBinary = nullptr;
+    decltype(&::secret_password_clearv_sync) clear = nullptr;
+
+    // Why the library could not be used; empty once it is loaded.
+    std::string loadError;
+};
+
+SecretLibrary loadSecretLibrary() {
+    SecretLibrary lib;
+    // Never unloaded: GLib keeps threads and global state that outlive any caller.
+    void* handle = ::dlopen("libsecret-1.so.0", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+        const char* reason = ::dlerror();
+        lib.loadError = reason ? reason : "libsecret-1.so.0 could not be loaded";
+        return lib;
+    }
+    // GLib and GIO symbols are found through the handle too: they are libsecret's dependencies.
+    auto bind = [&](auto& function, const char* name) {
+        void* symbol = ::dlsym(handle, name);
+        if (!symbol && lib.loadError.empty()) lib.loadError = std::string("libsecret-1.so.0 lacks ") + name;
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+    };
+    bind(lib.logWriterDefaultSetUseStderr, "g_log_writer_default_set_use_stderr");
+    bind(lib.hashTableNewFull, "g_hash_table_new_full");
+    bind(lib.hashTableInsert, "g_hash_table_insert");
+    bind(lib.hashTableUnref, "g_hash_table_unref");
+    bind(lib.strHash, "g_str_hash");
+    bind(lib.strEqual, "g_str_equal");
+    bind(lib.strndup, "g_strndup");
+    bind(lib.free, "g_free");
+    bind(lib.errorFree, "g_error_free");
+    bind(lib.spawnErrorQuark, "g_spawn_error_quark");
+    bind(lib.dbusErrorQuark, "g_dbus_error_quark");
+    bind(lib.ioErrorQuark, "g_io_error_quark");
+    bind(lib.secretErrorQuark, "secret_error_get_quark");
+    bind(lib.valueNew, "secret_value_new");
+    bind(lib.valueGet, "secret_value_get");
+    bind(lib.valueUnref, "secret_value_unref");
+    bind(lib.storeBinary, "secret_password_storev_binary_sync");
+    bind(lib.lookupBinary, "secret_password_lookupv_binary_sync");
+    bind(lib.clear, "secret_password_clearv_sync");
+    if (!lib.loadError.empty()) return lib;
+    // GLib writes its debug and info lines to standard output by default, which belongs to
+    // the MCP transport.
+    lib.logWriterDefaultSetUseStderr(TRUE);
+    return lib;
+}
+
+// Loaded once, on first use, from whichever thread gets there first.
+const SecretLibrary& secretLibrary() {
+    static const SecretLibrary lib = loadSecretLibrary();
+    return lib;
+}
 
 const SecretSchema* schema() {
     // Built once: the schema name must outlive every call, and std::string_view is not
@@ -29,30 +109,32 @@ const SecretSchema* schema() {
 }
 
 struct HashTableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+    void operator()(GHashTable* table) const { secretLibrary().hashTableUnref(table); }
 };
 struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
+    void operator()(GError* error) const { secretLibrary().errorFree(error); }
 };
 struct ValueUnref {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
+    void operator()(SecretValue* value) const { secretLibrary().valueUnref(value); }
 };
 
 using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
 
-Attributes attributes(const KeychainQuery& query) {
-    Attributes table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
-    g_hash_table_insert(table.get(), g_strdup("service"), g_strndup(query.service.data(), query.service.size()));
-    g_hash_table_insert(table.get(), g_strdup("account"), g_strndup(query.account.data(), query.account.size()));
+Attributes attributes(const SecretLibrary& lib, const KeychainQuery& query) {
+    Attributes table(lib.hashTableNewFull(lib.strHash, lib.strEqual, lib.free, lib.free));
+    lib.hashTableInsert(table.get(), lib.strndup("service", 7),
+                        lib.strndup(query.service.data(), query.service.size()));
+    lib.hashTableInsert(table.get(), lib.strndup("account", 7),
+                        lib.strndup(query.account.data(), query.account.size()));
     return table;
 }
 
 // libsecret failures as Keychain statuses, with libsecret's own message.
-KeychainResult failure(GError* raw) {
+KeychainResult failure(const SecretLibrary& lib, GError* raw) {
     const std::unique_ptr<GError, ErrorFree> error(raw);
     KeychainResult result;
     result.message = error->message ? error->message : "";
-    if (error->domain == SECRET_ERROR) {
+    if (error->domain == lib.secretErrorQuark()) {
         switch (error->code) {
             case SECRET_ERROR_IS_LOCKED:
                 result.status = KeychainStatus::interactionNotAllowed;
@@ -67,12 +149,19 @@ KeychainResult failure(GError* raw) {
                 result.status = KeychainStatus::internalComponent;
                 break;
         }
-    } else if (error->domain == G_DBUS_ERROR || error->domain == G_IO_ERROR || error->domain == G_SPAWN_ERROR) {
+    } else if (error->domain == lib.dbusErrorQuark() || error->domain == lib.ioErrorQuark() ||
+               error->domain == lib.spawnErrorQuark()) {
         result.status = KeychainStatus::notAvailable;
     } else {
         result.status = KeychainStatus::internalComponent;
     }
     return result;
+}
+
+// Without libsecret there is no way to the Secret Service: the same answer as when it
+// cannot be reached.
+KeychainResult unavailable(const SecretLibrary& lib) {
+    return {KeychainStatus::notAvailable, lib.loadError, std::nullopt};
 }
 
 bool isGroupVariant(const KeychainQuery& query) {
@@ -85,44 +174,43 @@ KeychainResult missingEntitlement() {
 
 class SecretServiceBackend final : public KeychainBackend {
   public:
-    SecretServiceBackend() {
-        // GLib writes its debug and info lines to standard output by default, which belongs
-        // to the MCP transport.
-        g_log_writer_default_set_use_stderr(TRUE);
-    }
-
     KeychainResult add(const KeychainQuery& query, std::string_view data) override {
         if (isGroupVariant(query)) return missingEntitlement();
+        const SecretLibrary& lib = secretLibrary();
+        if (!lib.loadError.empty()) return unavailable(lib);
         const std::string label = std::string(MossgateConstants::productName) + " app password for " + query.account;
         std::unique_ptr<SecretValue, ValueUnref> value(
-            secret_value_new(data.data(), static_cast<gssize>(data.size()), "text/plain"));
+            lib.valueNew(data.data(), static_cast<gssize>(data.size()), "text/plain"));
         GError* error = nullptr;
-        const Attributes table = attributes(query);
-        if (!secret_password_storev_binary_sync(schema(), table.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                value.get(), nullptr, &error))
-            return error ? failure(error) : KeychainResult{KeychainStatus::internalComponent, {}, std::nullopt};
+        const Attributes table = attributes(lib, query);
+        if (!lib.storeBinary(schema(), table.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
+                             &error))
+            return error ? failure(lib, error) : KeychainResult{KeychainStatus::internalComponent, {}, std::nullopt};
         return {};
     }
 
     KeychainResult copy(const KeychainQuery& query) override {
         if (isGroupVariant(query)) return missingEntitlement();
+        const SecretLibrary& lib = secretLibrary();
+        if (!lib.loadError.empty()) return unavailable(lib);
         GError* error = nullptr;
-        const Attributes table = attributes(query);
-        std::unique_ptr<SecretValue, ValueUnref> value(
-            secret_password_lookupv_binary_sync(schema(), table.get(), nullptr, &error));
-        if (error) return failure(error);
+        const Attributes table = attributes(lib, query);
+        std::unique_ptr<SecretValue, ValueUnref> value(lib.lookupBinary(schema(), table.get(), nullptr, &error));
+        if (error) return failure(lib, error);
         if (!value) return {KeychainStatus::itemNotFound, {}, std::nullopt};
         gsize length = 0;
-        const gchar* bytes = secret_value_get(value.get(), &length);
+        const gchar* bytes = lib.valueGet(value.get(), &length);
         return {KeychainStatus::success, {}, std::string(bytes ? bytes : "", bytes ? length : 0)};
     }
 
     KeychainResult remove(const KeychainQuery& query) override {
         if (isGroupVariant(query)) return missingEntitlement();
+        const SecretLibrary& lib = secretLibrary();
+        if (!lib.loadError.empty()) return unavailable(lib);
         GError* error = nullptr;
-        const Attributes table = attributes(query);
-        const gboolean removed = secret_password_clearv_sync(schema(), table.get(), nullptr, &error);
-        if (error) return failure(error);
+        const Attributes table = attributes(lib, query);
+        const gboolean removed = lib.clear(schema(), table.get(), nullptr, &error);
+        if (error) return failure(lib, error);
         return {removed ? KeychainStatus::success : KeychainStatus::itemNotFound, {}, std::nullopt};
     }
 };
