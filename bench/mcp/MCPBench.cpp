@@ -19,6 +19,13 @@ namespace {
 
 using mossgate::JSONValue;
 
+// The program under test: MOSSGATE_BENCH_CLI when set (to set two builds against each other back
+// to back), else the one built with this benchmark.
+const char* cliPath() {
+    const char* path = std::getenv("MOSSGATE_BENCH_CLI");
+    return path && *path ? path : MOSSGATE_CLI_PATH;
+}
+
 // A running `mossgate-cli serve` with pipes to its standard input and output.
 struct Server {
     pid_t pid = -1;
@@ -33,7 +40,7 @@ struct Server {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
         posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-        char* argv[] = {const_cast<char*>(MOSSGATE_CLI_PATH), const_cast<char*>("serve"), nullptr};
+        char* argv[] = {const_cast<char*>(cliPath()), const_cast<char*>("serve"), nullptr};
         if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) throw std::runtime_error("spawn");
         posix_spawn_file_actions_destroy(&actions);
         ::close(toChild[0]);
