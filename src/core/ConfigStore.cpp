@@ -2,6 +2,7 @@
 
 #include "core/AppLogger.hpp"
 #include "core/ISO8601.hpp"
+#include "core/JSONText.hpp"
 #include "core/Text.hpp"
 
 #include <fcntl.h>
@@ -128,44 +129,10 @@ SafetySettings decodeSafety(const json& object) {
 
 // --- encoding ---
 
-void appendJSONString(std::string& out, std::string_view s) {
+// The file is only ever written as valid UTF-8; a text that is not fails the save.
+void appendText(std::string& out, std::string_view s) {
     if (!text::isValidUTF8(s)) throw fileError(EILSEQ, "The configuration holds a text that is not valid UTF-8");
-    out += '"';
-    for (const char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    static constexpr char hex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += hex[(c >> 4) & 0xF];
-                    out += hex[c & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
+    appendJSONString(out, s);
 }
 
 // Members are written in the order given, which callers keep sorted by key.
@@ -177,12 +144,12 @@ class PrettyObject {
         if (!first_) out_ += ",\n";
         first_ = false;
         out_.append(std::size_t(depth_ + 1) * 2, ' ');
-        appendJSONString(out_, name);
+        appendText(out_, name);
         out_ += " : ";
     }
     void member(std::string_view name, std::string_view value) {
         key(name);
-        appendJSONString(out_, value);
+        appendText(out_, value);
     }
     void member(std::string_view name, bool value) {
         key(name);
@@ -190,7 +157,7 @@ class PrettyObject {
     }
     void member(std::string_view name, std::int64_t value) {
         key(name);
-        out_ += std::to_string(value);
+        appendJSONInteger(out_, value);
     }
     void close() {
         out_ += '\n';

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/JSONText.hpp"
 #include "core/Text.hpp"
 
 namespace mossgate {
@@ -105,12 +106,9 @@ class Writer {
             case JSONValue::Kind::boolean:
                 out += *v.boolValue() ? "true" : "false";
                 return true;
-            case JSONValue::Kind::integer: {
-                char buf[24];
-                auto r = std::to_chars(buf, buf + sizeof buf, *v.intValue());
-                out.append(buf, r.ptr);
+            case JSONValue::Kind::integer:
+                appendJSONInteger(out, *v.intValue());
                 return true;
-            }
             case JSONValue::Kind::floating:
                 return writeDouble(*v.doubleValue());
             case JSONValue::Kind::string:
@@ -186,51 +184,10 @@ class Writer {
     void writeString(const std::string& s) {
         // Strings built in code may hold stray bytes; what we emit is always valid UTF-8.
         if (!text::isValidUTF8(s)) {
-            writeEscaped(text::decodeUTF8(s));
+            appendJSONString(out, text::decodeUTF8(s));
         } else {
-            writeEscaped(s);
+            appendJSONString(out, s);
         }
-    }
-
-    void writeEscaped(std::string_view s) {
-        static constexpr char hex[] = "0123456789abcdef";
-        out += '"';
-        std::size_t runStart = 0;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
-            out.append(s.data() + runStart, i - runStart);
-            runStart = i + 1;
-            switch (c) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                case '\b':
-                    out += "\\b";
-                    break;
-                case '\f':
-                    out += "\\f";
-                    break;
-                default:
-                    out += "\\u00";
-                    out += hex[c >> 4];
-                    out += hex[c & 0xF];
-            }
-        }
-        out.append(s.data() + runStart, s.size() - runStart);
-        out += '"';
     }
 };
 
