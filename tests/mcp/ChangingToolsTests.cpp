@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "FakeMailbox.hpp"
+#include "mcp/ToolTestSupport.hpp"
 
 using namespace mossgate;
-using namespace mossgate::fake;
+using namespace mossgate::testing;
 
 namespace {
 

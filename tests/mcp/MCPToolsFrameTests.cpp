@@ -129,10 +129,10 @@ TEST(MCPToolsFrame, SessionIsClosedOnEveryPath) {
         const char* failing;
         Calls calls;
     } cases[] = {
-        {"", {"connect", "select ro", "list", "disconnect"}},
+        {"", {"connect", "EXAMINE", "LIST", "disconnect"}},
         {"connect", {"connect", "disconnect"}},
-        {"select", {"connect", "select ro", "disconnect"}},
-        {"list", {"connect", "select ro", "list", "disconnect"}},
+        {"select", {"connect", "EXAMINE", "disconnect"}},
+        {"list", {"connect", "EXAMINE", "LIST", "disconnect"}},
     };
     for (const Case& c : cases) {
         ToolFixture f;
@@ -161,7 +161,7 @@ TEST(MCPToolsFrame, OtherFailuresBecomeTheInternalError) {
     FrameProbe probe(f.tools());
     EXPECT_THROW(probe.withIMAP(false, [](IMAPClient&, const AppConfig&) -> int { throw std::runtime_error("x"); }),
                  std::runtime_error);
-    EXPECT_EQ(f.mailbox->calls, (Calls{"connect", "select rw", "disconnect"}));
+    EXPECT_EQ(f.mailbox->calls, (Calls{"connect", "SELECT", "disconnect"}));
 
     // A factory that cannot make a client is a failure of the tool, not a crash.
     ToolFixture g;
@@ -194,34 +194,34 @@ TEST(MCPToolsFrame, SensitiveBodyGate) {
         EXPECT_EQ(f.mailbox->calls, Calls{});
 
         // With blocking off the body is read and the signals come from the body assessment.
-        f.mailbox->bodies[1] = {"Use 123456 as your one-time password.", true};
+        f.mailbox->add(1, "Your verification code", "Use 123456 as your one-time password.");
         r = probe.gatedSnippet(client, message(1, "Your verification code"), 200, open);
         EXPECT_FALSE(r.withheld);
         EXPECT_EQ(r.text, "Use 123456 as your one-time password.");
         ASSERT_EQ(r.risk.signals.size(), 2u);
         EXPECT_EQ(r.risk.signals[1].location, "body");
-        EXPECT_EQ(f.mailbox->calls, Calls{"body 1"});
+        EXPECT_EQ(f.mailbox->calls, Calls{"BODY 1"});
 
         // A harmless header but a condemning body: withheld with the body assessment.
-        f.mailbox->bodies[2] = {"Here is your security code: 99", true};
+        f.mailbox->add(2, "Hello", "Here is your security code: 99");
         r = probe.gatedSnippet(client, message(2, "Hello"), 200, blocking);
         EXPECT_TRUE(r.withheld);
         EXPECT_FALSE(r.text);
         EXPECT_EQ(r.risk.signals.at(0).location, "body");
 
         // No text part; a failing fetch is dropped.
+        f.mailbox->add(3, "Hello", std::nullopt);
         r = probe.gatedSnippet(client, message(3, "Hello"), 200, blocking);
         EXPECT_FALSE(r.withheld);
         EXPECT_FALSE(r.text);
-        f.mailbox->failingBodies = {4};
-        f.mailbox->bodies[4] = {"text", true};
+        f.mailbox->add(4, "Hello", "text").bodyFails = true;
         r = probe.gatedSnippet(client, message(4, "Hello"), 200, blocking);
         EXPECT_FALSE(r.withheld);
         EXPECT_FALSE(r.text);
         EXPECT_TRUE(r.risk.signals.empty());
 
         // The snippet is cut to the given number of characters.
-        f.mailbox->bodies[5] = {std::string(500, 'x'), true};
+        f.mailbox->add(5, "Hello", std::string(500, 'x'));
         r = probe.gatedSnippet(client, message(5, "Hello"), 200, blocking);
         ASSERT_TRUE(r.text);
         EXPECT_LE(r.text->size(), 203u);
@@ -319,5 +319,5 @@ TEST(MCPToolsStatus, ListFolders) {
     }
     f.mailbox->calls.clear();
     f.tools().handle("list_folders", JSONValue::Object{});
-    EXPECT_EQ(f.mailbox->calls, (Calls{"connect", "select ro", "list", "disconnect"}));
+    EXPECT_EQ(f.mailbox->calls, (Calls{"connect", "EXAMINE", "LIST", "disconnect"}));
 }

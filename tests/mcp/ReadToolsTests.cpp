@@ -6,10 +6,10 @@
 #include <chrono>
 #include <string>
 
-#include "FakeMailbox.hpp"
+#include "mcp/ToolTestSupport.hpp"
 
 using namespace mossgate;
-using namespace mossgate::fake;
+using namespace mossgate::testing;
 using namespace std::chrono;
 
 namespace {
