@@ -4,47 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "imap/CapturedResponses.hpp"
 #include "imap/IMAPParser.hpp"
 
 using namespace mossgate;
 
 namespace {
-
-std::string readData(const std::string& name) {
-    std::ifstream in(std::string(MOSSGATE_TESTS_DIR) + "/imap/data/" + name, std::ios::binary);
-    if (!in) throw std::runtime_error("missing test data " + name);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Logical lines, literals inlined, as the connection delivers them.
-std::vector<std::string> logicalLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", pos);
-        if (end == std::string::npos) break;
-        const std::string_view piece(bytes.data() + pos, end - pos);
-        pos = end + 2;
-        if (auto n = IMAPParser::trailingLiteralLength(piece)) {
-            line.append(piece).append("\r\n").append(bytes, pos, static_cast<std::size_t>(*n));
-            pos += static_cast<std::size_t>(*n);
-            continue;
-        }
-        line.append(piece);
-        lines.push_back(std::move(line));
-        line.clear();
-    }
-    return lines;
-}
 
 std::string newsletter(std::size_t size) {
     std::string html =
@@ -72,7 +40,7 @@ std::string repeated(const std::string& unit, std::size_t size) {
 }
 
 void fetch50(benchmark::State& state) {
-    const auto lines = logicalLines(readData("fetch-50.imap"));
+    const auto lines = mossgate::testing::capturedLines("fetch-50.imap");
     std::size_t bytes = 0;
     for (const auto& line : lines) bytes += line.size() + 2;
     std::size_t messages = 0;
