@@ -16,47 +16,22 @@ fi
 
 export MOSSGATE_CLI="$root/build/release/src/cli/mossgate-cli" MOSSGATE_ROOT="$root"
 export MOSSGATE_REAL_HOME="$HOME"
-# The keyring session's folder is named from inside it and removed here once it has ended.
-export MOSSGATE_RUN_SANDBOX_NOTE=$(mktemp /tmp/mossgate-run-note.XXXXXX)
-remove_sandbox() {
-  local dir
-  dir=$(cat "$MOSSGATE_RUN_SANDBOX_NOTE" 2>/dev/null || true)
-  case "$dir" in /tmp/mossgate-keyring.*) rm -rf "$dir" ;; esac
-  rm -f "$MOSSGATE_RUN_SANDBOX_NOTE"
-}
-trap remove_sandbox EXIT
-bash scripts/with-keyring.sh bash -c '
-set -euo pipefail
-dirname "$HOME" >"$MOSSGATE_RUN_SANDBOX_NOTE"
-cli=$MOSSGATE_CLI
-support="$MOSSGATE_ROOT/tests/support"
-work=$(mktemp -d /tmp/mossgate-run.XXXXXX)
-env="$work/dovecot.env"
-cleanup() { bash "$support/dovecot/stop.sh" "$env" >/dev/null 2>&1 || true; rm -rf "$work"; }
-trap cleanup EXIT
 section() { printf "\n\033[1m== %s\033[0m\n" "$*"; }
-
+export -f section
 section "A sandbox mailbox: Dovecot on 127.0.0.1 with the sample mail"
-bash "$support/dovecot/make-certs.sh" "$work/certs" >/dev/null
-MOSSGATE_DOVECOT_WATCH_PID=$$ bash "$support/dovecot/start.sh" normal "$env" "$work/certs" "$support/mail"
-value() { sed -n "s/^$1=//p" "$env"; }
-user=$(bash "$support/dovecot/new-account.sh" "$env")
-# The helper trusts the system store; this sandbox server has a certificate from its own test CA.
-export SSL_CERT_FILE=$(value CA_FILE)
+bash scripts/with-sandbox-mailbox.sh bash -c '
+set -euo pipefail
+cli=$MOSSGATE_CLI
 
 section "Sign in, as the setup app would: config.json and the password in the keyring"
-config="$XDG_CONFIG_HOME/com.brackwell.mossgate/config.json"
-mkdir -p "$(dirname "$config")"
-printf "{\n  \"email\": \"%s\",\n  \"imapHost\": \"%s\",\n  \"imapPort\": %s\n}\n" "$user" "$(value HOST)" "$(value PORT)" >"$config"
-cat "$config"
-printf %s "$(value PASSWORD)" | secret-tool store --label="Mossgate (demo)" service com.brackwell.mossgate account "$user"
-echo "password stored under service com.brackwell.mossgate, account $user"
+cat "$MOSSGATE_SANDBOX_CONFIG"
+echo "password stored under service com.brackwell.mossgate, account $MOSSGATE_SANDBOX_USER"
 
 section "mossgate-cli test-connection"
 "$cli" test-connection
 
 section "An MCP session through the official SDK client (what an AI client sees)"
-MOSSGATE_DEMO_CONFIG="$config" node "$MOSSGATE_ROOT/tests/e2e/tools-demo.mjs"
+MOSSGATE_DEMO_CONFIG="$MOSSGATE_SANDBOX_CONFIG" node "$MOSSGATE_ROOT/tests/e2e/tools-demo.mjs"
 
 section "Using it from an AI client"
 cat <<TXT
