@@ -20,33 +20,38 @@ using namespace mossgate;
 namespace {
 
 struct Outcome {
-    std::vector<std::string> lines;
+    std::vector<NDJSONFramer::Line> lines;
     std::string rest;
 
     bool operator==(const Outcome&) const = default;
 };
 
 template <typename NextSize>
-Outcome frame(std::string_view stream, NextSize nextSize) {
-    NDJSONFramer framer;
+Outcome frame(std::string_view stream, std::size_t limit, NextSize nextSize) {
+    NDJSONFramer framer(limit);
     Outcome outcome;
     while (!stream.empty()) {
         const std::size_t size = std::min(stream.size(), nextSize());
-        for (std::string& line : framer.push(stream.substr(0, size))) outcome.lines.push_back(std::move(line));
+        for (NDJSONFramer::Line& line : framer.push(stream.substr(0, size))) outcome.lines.push_back(std::move(line));
         stream.remove_prefix(size);
     }
-    outcome.rest = framer.buffer;
+    outcome.rest = framer.pending();
+    if (auto last = framer.finish()) outcome.lines.push_back(std::move(*last));
     return outcome;
 }
 
-Outcome expected(std::string_view stream) {
+// A plain split of the whole stream, for reference.
+Outcome expected(std::string_view stream, std::size_t limit) {
     Outcome outcome;
-    for (std::size_t lf; (lf = stream.find('\n')) != std::string_view::npos; stream.remove_prefix(lf + 1)) {
-        std::string_view line = stream.substr(0, lf);
+    auto add = [&](std::string_view line) {
+        if (line.size() > limit) return outcome.lines.push_back({"", true});
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty()) outcome.lines.emplace_back(line);
-    }
-    outcome.rest = stream;
+        if (!line.empty()) outcome.lines.push_back({std::string(line)});
+    };
+    for (std::size_t lf; (lf = stream.find('\n')) != std::string_view::npos; stream.remove_prefix(lf + 1))
+        add(stream.substr(0, lf));
+    outcome.rest = stream.size() > limit ? std::string() : std::string(stream);
+    add(stream);
     return outcome;
 }
 
@@ -64,11 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
     const std::string_view stream(reinterpret_cast<const char*>(data + 4), size - 4);
 
-    const Outcome want = expected(stream);
-    check(frame(stream, [&] { return stream.size(); }) == want, "whole stream framed wrong");
-    check(frame(stream, [] { return std::size_t{1}; }) == want, "byte by byte framed wrong");
+    // Mostly the real limit; now and then a small one, so overlong lines are reached.
+    const std::size_t limit = seed % 4 == 0 ? (seed >> 2) % 64 : NDJSONFramer::defaultMaxLineBytes;
+    const Outcome want = expected(stream, limit);
+    check(frame(stream, limit, [&] { return stream.size(); }) == want, "whole stream framed wrong");
+    check(frame(stream, limit, [] { return std::size_t{1}; }) == want, "byte by byte framed wrong");
     const std::size_t longest = (seed >> 24) % 64 + 1;
-    const Outcome pieces = frame(stream, [&] {
+    const Outcome pieces = frame(stream, limit, [&] {
         seed = seed * 1664525u + 1013904223u;
         const std::uint32_t r = seed >> 8;
         return r % 8 == 0 ? std::size_t{r % 4096 + 1} : std::size_t{r % longest + 1};

@@ -238,13 +238,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = serve(server, stream, pieces);
 
     NDJSONFramer framer;
-    std::vector<std::string> lines = framer.push(stream);
-    std::string_view last = framer.buffer;  // a last line without LF still counts
-    if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
-    if (!last.empty()) lines.emplace_back(last);
+    std::vector<NDJSONFramer::Line> lines = framer.push(stream);
+    if (auto last = framer.finish()) lines.push_back(std::move(*last));  // a last line without LF still counts
     std::string expected;
-    for (const std::string& line : lines) {
-        if (std::optional<std::string> reply = server.handleRaw(line)) {
+    for (const NDJSONFramer::Line& line : lines) {
+        if (std::optional<std::string> reply = server.handleRaw(line.text)) {
             check(reply->find('\n') == std::string::npos, "line feed inside a reply");
             const std::optional<JSONValue> value = JSONValue::decode(*reply);
             check(value && (*value)["jsonrpc"] == JSONValue("2.0"), "reply is no JSON-RPC 2.0 object");

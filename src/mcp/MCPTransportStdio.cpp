@@ -39,8 +39,7 @@ void MCPTransportStdio::run() const {
     ::signal(SIGPIPE, SIG_IGN);
     AppLogger::info(Category::mcp, "stdio MCP server started");
 
-    std::string line;
-    bool overlong = false;
+    NDJSONFramer framer;
     std::vector<char> chunk(std::size_t{1} << 16);
     for (;;) {
         const ssize_t n = ::read(inputFD_, chunk.data(), chunk.size());
@@ -56,53 +55,53 @@ void MCPTransportStdio::run() const {
             AppLogger::error(Category::mcp, "stdio input stream ended");
             break;
         }
-        std::string_view data(chunk.data(), static_cast<std::size_t>(n));
-        while (!data.empty()) {
-            const void* lf = std::memchr(data.data(), '\n', data.size());
-            const std::size_t take =
-                lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) : data.size();
-            if (!overlong && line.size() + take <= maxLineBytes) {
-                line.append(data.data(), take);
-            } else if (!overlong) {
-                overlong = true;
-                std::string().swap(line);
-            }
-            if (!lf) break;
-            data.remove_prefix(take + 1);
-            dispatch(line, overlong);
-            overlong = false;
-        }
+        for (const NDJSONFramer::Line& line : framer.push({chunk.data(), static_cast<std::size_t>(n)})) dispatch(line);
     }
-    dispatch(line, overlong);
+    if (auto last = framer.finish()) dispatch(*last);
     AppLogger::info(Category::mcp, "stdio MCP server stopped");
 }
 
-void MCPTransportStdio::dispatch(std::string& line, bool overlong) const {
-    std::optional<std::string> reply;
-    if (overlong) {
-        reply = JSONRPC::failure(std::nullopt, JSONRPCErrorCode::parseError, "Parse error").serialized();
-    } else {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) return;
-        reply = server_.handleRaw(line);
-    }
-    line.clear();
+void MCPTransportStdio::dispatch(const NDJSONFramer::Line& line) const {
+    std::optional<std::string> reply =
+        line.overlong ? JSONRPC::failure(std::nullopt, JSONRPCErrorCode::parseError, "Parse error").serialized()
+                      : server_.handleRaw(line.text);
     if (!reply) return;
     reply->push_back('\n');
     writeAll(outputFD_, *reply);
 }
 
-std::vector<std::string> NDJSONFramer::push(std::string_view chunk) {
-    buffer.append(chunk);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t lf; (lf = buffer.find('\n', start)) != std::string::npos; start = lf + 1) {
-        std::size_t end = lf;
-        if (end > start && buffer[end - 1] == '\r') --end;
-        if (end > start) lines.emplace_back(buffer, start, end - start);
+std::optional<NDJSONFramer::Line> NDJSONFramer::complete() {
+    Line line{std::move(buffer_), overlong_};
+    buffer_.clear();
+    overlong_ = false;
+    if (!line.overlong) {
+        if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+        if (line.text.empty()) return std::nullopt;
     }
-    buffer.erase(0, start);
+    return line;
+}
+
+std::vector<NDJSONFramer::Line> NDJSONFramer::push(std::string_view data) {
+    std::vector<Line> lines;
+    while (!data.empty()) {
+        const void* lf = std::memchr(data.data(), '\n', data.size());
+        const std::size_t take =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data.data()) : data.size();
+        if (!overlong_ && buffer_.size() + take <= maxLineBytes_) {
+            buffer_.append(data.data(), take);
+        } else if (!overlong_) {
+            overlong_ = true;
+            std::string().swap(buffer_);
+        }
+        if (!lf) break;
+        data.remove_prefix(take + 1);
+        if (auto line = complete()) lines.push_back(std::move(*line));
+    }
     return lines;
+}
+
+std::optional<NDJSONFramer::Line> NDJSONFramer::finish() {
+    return complete();
 }
 
 std::string ndjsonFrame(const JSONValue& value) {

@@ -42,8 +42,8 @@ std::string serveFile(const MCPServer& server, const std::string& input) {
 std::vector<std::string> lines(const std::string& s) {
     std::vector<std::string> out;
     NDJSONFramer framer;
-    for (auto& l : framer.push(s)) out.push_back(l);
-    EXPECT_TRUE(framer.buffer.empty()) << "output must end in a line feed";
+    for (auto& l : framer.push(s)) out.push_back(l.text);
+    EXPECT_TRUE(framer.pending().empty()) << "output must end in a line feed";
     return out;
 }
 
@@ -137,12 +137,26 @@ TEST_F(StdioTest, ClosedOutputDoesNotStopServing) {
 }
 
 TEST(NDJSONFramer, CutsChunksIntoLines) {
+    using Line = NDJSONFramer::Line;
     NDJSONFramer f;
-    EXPECT_EQ(f.push("a\nb"), std::vector<std::string>{"a"});
-    EXPECT_EQ(f.buffer, "b");
-    EXPECT_EQ(f.push("\r\n"), std::vector<std::string>{"b"});
-    EXPECT_EQ(f.push("\n\n"), std::vector<std::string>{});
-    EXPECT_EQ(f.push("x\r\r\ny"), std::vector<std::string>{"x\r"});
-    EXPECT_EQ(f.buffer, "y");
+    EXPECT_EQ(f.push("a\nb"), std::vector<Line>{{"a"}});
+    EXPECT_EQ(f.pending(), "b");
+    EXPECT_EQ(f.push("\r\n"), std::vector<Line>{{"b"}});
+    EXPECT_EQ(f.push("\n\n"), std::vector<Line>{});
+    EXPECT_EQ(f.push("x\r\r\ny"), std::vector<Line>{{"x\r"}});
+    EXPECT_EQ(f.pending(), "y");
+    EXPECT_EQ(f.finish(), (Line{"y"}));
+    EXPECT_EQ(f.finish(), std::nullopt);
     EXPECT_EQ(ndjsonFrame(JSONValue::Object{}), "{}\n");
+}
+
+TEST(NDJSONFramer, DropsOverlongLinesWithoutKeepingTheirBytes) {
+    using Line = NDJSONFramer::Line;
+    NDJSONFramer f(4);
+    EXPECT_EQ(f.push("abcd\nabc"), std::vector<Line>{{"abcd"}});
+    EXPECT_EQ(f.push("de"), std::vector<Line>{});
+    EXPECT_EQ(f.pending(), "");  // the overlong line is not buffered
+    EXPECT_EQ(f.push("f\nok\n"), (std::vector<Line>{{"", true}, {"ok"}}));
+    EXPECT_EQ(f.push("toolong"), std::vector<Line>{});
+    EXPECT_EQ(f.finish(), (Line{"", true}));
 }
