@@ -1,9 +1,9 @@
 // The Secret Service backend of KeychainStore, through libsecret.
 //
 // libsecret, and GLib and GIO under it, are loaded on the first Keychain call rather than
-// when the program starts: they are a dozen libraries, loading them costs more than the rest
-// of start-up, and most commands and many MCP sessions never reach the Keychain. The headers
-// still give every function its type.
+// when the program starts: they are a dozen libraries, loading them took about a quarter of
+// the time to the MCP initialize reply, and a run that never reaches the Keychain need not
+// pay for them. The headers still give every function its type.
 
 #include "core/KeychainBackend.hpp"
 #include "core/MossgateConstants.hpp"
