@@ -1,23 +1,17 @@
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "ServeProcess.hpp"
 #include "mcp/JSONValue.hpp"
-
-extern char** environ;
 
 namespace {
 
 using mossgate::JSONValue;
+using mossgate::bench::ServeProcess;
 
 // The program under test: MOSSGATE_BENCH_CLI when set (to set two builds against each other back
 // to back), else the one built with this benchmark.
@@ -26,66 +20,16 @@ const char* cliPath() {
     return path && *path ? path : MOSSGATE_CLI_PATH;
 }
 
-// A running `mossgate-cli serve` with pipes to its standard input and output.
-struct Server {
-    pid_t pid = -1;
-    int in = -1;
-    int out = -1;
-    std::string pending;
-
-    Server() {
-        int toChild[2], fromChild[2];
-        if (::pipe2(toChild, O_CLOEXEC) || ::pipe2(fromChild, O_CLOEXEC)) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-        char* argv[] = {const_cast<char*>(cliPath()), const_cast<char*>("serve"), nullptr};
-        if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) throw std::runtime_error("spawn");
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        in = toChild[1];
-        out = fromChild[0];
-    }
-    ~Server() {
-        ::close(in);
-        char buf[4096];
-        while (::read(out, buf, sizeof buf) > 0) {
-        }
-        ::close(out);
-        int status;
-        ::waitpid(pid, &status, 0);
-    }
-
-    std::string roundTrip(const std::string& line) {
-        if (::write(in, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-            throw std::runtime_error("write");
-        for (;;) {
-            if (auto lf = pending.find('\n'); lf != std::string::npos) {
-                std::string reply = pending.substr(0, lf);
-                pending.erase(0, lf + 1);
-                return reply;
-            }
-            char buf[65536];
-            const ssize_t n = ::read(out, buf, sizeof buf);
-            if (n <= 0) throw std::runtime_error("server ended");
-            pending.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-};
-
 const std::string initialize =
     R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},)"
-    R"("clientInfo":{"name":"bench","version":"1"}}})"
-    "\n";
+    R"("clientInfo":{"name":"bench","version":"1"}}})";
 
 void ServeSpawnToInitializeReply(benchmark::State& state) {
     ::signal(SIGPIPE, SIG_IGN);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        Server server;
-        benchmark::DoNotOptimize(server.roundTrip(initialize));
+        ServeProcess server(cliPath());
+        benchmark::DoNotOptimize(server.request(initialize));
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
@@ -93,11 +37,10 @@ void ServeSpawnToInitializeReply(benchmark::State& state) {
 BENCHMARK(ServeSpawnToInitializeReply)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ToolsListRoundTrip(benchmark::State& state) {
-    Server server;
-    server.roundTrip(initialize);
-    const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"
-                                "\n";
-    for (auto _ : state) benchmark::DoNotOptimize(server.roundTrip(request));
+    ServeProcess server(cliPath());
+    server.request(initialize);
+    const std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})";
+    for (auto _ : state) benchmark::DoNotOptimize(server.request(request));
 }
 BENCHMARK(ToolsListRoundTrip)->Unit(benchmark::kMicrosecond);
 

@@ -14,7 +14,6 @@
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,7 +30,11 @@
 #include <string>
 #include <vector>
 
+#include "ServeProcess.hpp"
+
 namespace {
+
+using mossgate::bench::ServeProcess;
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -48,87 +51,33 @@ std::map<std::string, std::string> readEnvFile(const std::string& path) {
     return values;
 }
 
-// mossgate-cli serve as an AI client runs it: one long-lived process, one request line at a time.
-class ServeProcess {
-  public:
-    explicit ServeProcess(const std::string& cli) {
-        int toChild[2], fromChild[2];
-        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            ::dup2(toChild[0], 0);
-            ::dup2(fromChild[1], 1);
-            ::close(toChild[1]);
-            ::close(fromChild[0]);
-            ::execl(cli.c_str(), cli.c_str(), "serve", static_cast<char*>(nullptr));
-            ::_exit(127);
+// A field of /proc/<pid>/status in kilobytes: VmHWM (peak resident), RssAnon (private memory).
+long statusKB(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == field + ":") {
+            long kb = 0;
+            status >> kb;
+            return kb;
         }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        in_ = toChild[1];
-        out_ = fromChild[0];
     }
-    ~ServeProcess() {
-        ::close(in_);  // end of input ends serve
-        ::close(out_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
+    return -1;
+}
 
-    std::string request(const std::string& line) {
-        std::string bytes = line + "\n";
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(in_, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) throw std::runtime_error("serve closed its input");
-            done += static_cast<std::size_t>(n);
-        }
-        for (;;) {
-            if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-                std::string reply = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                return reply;
-            }
-            char chunk[65536];
-            const ssize_t n = ::read(out_, chunk, sizeof chunk);
-            if (n <= 0) throw std::runtime_error("serve ended");
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
+// User plus system CPU time of a process so far, in milliseconds.
+double cpuMs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream rest(all.substr(all.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
     }
-
-    // A field of /proc/<pid>/status in kilobytes: VmHWM (peak resident), RssAnon (private memory).
-    long statusKB(const std::string& field) const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        std::string key;
-        while (status >> key) {
-            if (key == field + ":") {
-                long kb = 0;
-                status >> kb;
-                return kb;
-            }
-        }
-        return -1;
-    }
-
-    // User plus system CPU time of serve so far, in milliseconds.
-    double cpuMs() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::istringstream rest(all.substr(all.rfind(')') + 2));
-        std::string field;
-        unsigned long long utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && rest >> field; ++i) {
-            if (i == 14) utime = std::stoull(field);
-            if (i == 15) stime = std::stoull(field);
-        }
-        return 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    std::string buffer_;
-};
+    return 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 // The least an IMAP client can do: TLS with certificate and host checks, lines and literals,
 // tagged commands. No parsing beyond finding the end of each response.
@@ -261,10 +210,10 @@ Setup& setup() {
 
 void BM_SearchInboxThroughServe(benchmark::State& state) {
     Setup& s = setup();
-    const double cpuBefore = s.serve->cpuMs();
+    const double cpuBefore = cpuMs(s.serve->pid());
     for (auto _ : state) benchmark::DoNotOptimize(s.serve->request(kSearch));
     state.counters["serve_cpu_ms"] =
-        benchmark::Counter((s.serve->cpuMs() - cpuBefore) / static_cast<double>(state.iterations()));
+        benchmark::Counter((cpuMs(s.serve->pid()) - cpuBefore) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SearchInboxThroughServe)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
@@ -341,7 +290,7 @@ int main(int argc, char** argv) {
         std::printf("Mossgate's own share: %.1f %% of the total (goal < 20 %%)\n", paired.sharePercent);
     }
     std::printf("peak resident memory of serve: %.1f MB (goal < 15 MB), of which private: %.1f MB\n",
-                setup().serve->statusKB("VmHWM") / 1024.0, setup().serve->statusKB("RssAnon") / 1024.0);
+                statusKB(setup().serve->pid(), "VmHWM") / 1024.0, statusKB(setup().serve->pid(), "RssAnon") / 1024.0);
     benchmark::Shutdown();
     return 0;
 }
