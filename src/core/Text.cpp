@@ -263,50 +263,44 @@ std::string prefix(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, prefixLength(s, n)));
 }
 
-std::string lowercased(std::string_view s) {
+namespace {
+
+// ASCII is mapped here; anything else goes through ICU in the root locale. The text comes back
+// unchanged if ICU fails.
+std::string caseMapped(std::string_view s, bool upper) {
     if (isASCII(s)) {
         std::string out(s);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        for (char& c : out) {
+            if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
         return out;
     }
+    const auto map = upper ? u_strToUpper : u_strToLower;
     const std::u16string in = toUTF16(s);
     std::u16string out(in.size() + 16, u'\0');
     UErrorCode status = U_ZERO_ERROR;
-    int32_t len = u_strToLower(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                               reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), "", &status);
+    int32_t len = map(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                      reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), "", &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         status = U_ZERO_ERROR;
         out.assign(static_cast<std::size_t>(len), u'\0');
-        len = u_strToLower(reinterpret_cast<UChar*>(out.data()), len, reinterpret_cast<const UChar*>(in.data()),
-                           static_cast<int32_t>(in.size()), "", &status);
+        len = map(reinterpret_cast<UChar*>(out.data()), len, reinterpret_cast<const UChar*>(in.data()),
+                  static_cast<int32_t>(in.size()), "", &status);
     }
     if (U_FAILURE(status)) return std::string(s);
     out.resize(static_cast<std::size_t>(len));
     return fromUTF16(out);
 }
 
+}  // namespace
+
+std::string lowercased(std::string_view s) {
+    return caseMapped(s, false);
+}
+
 std::string uppercased(std::string_view s) {
-    if (isASCII(s)) {
-        std::string out(s);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return out;
-    }
-    const std::u16string in = toUTF16(s);
-    std::u16string out(in.size() + 16, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t len = u_strToUpper(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                               reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), "", &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        status = U_ZERO_ERROR;
-        out.assign(static_cast<std::size_t>(len), u'\0');
-        len = u_strToUpper(reinterpret_cast<UChar*>(out.data()), len, reinterpret_cast<const UChar*>(in.data()),
-                           static_cast<int32_t>(in.size()), "", &status);
-    }
-    if (U_FAILURE(status)) return std::string(s);
-    out.resize(static_cast<std::size_t>(len));
-    return fromUTF16(out);
+    return caseMapped(s, true);
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
