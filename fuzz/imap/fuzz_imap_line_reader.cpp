@@ -16,10 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzSupport.hpp"
 #include "imap/IMAPError.hpp"
 #include "imap/IMAPLineReader.hpp"
 
 using namespace mossgate;
+using mossgate::fuzz::check;
 
 namespace {
 
@@ -50,19 +52,12 @@ Outcome frame(std::string_view stream, std::size_t limit, NextSize nextSize) {
     return outcome;
 }
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 5) return 0;
     const std::size_t limit = data[0] & 0x80 ? IMAPLineReader::defaultMaxLineBytes : std::size_t{data[0]} * 3;
-    std::uint32_t seed = static_cast<std::uint32_t>(data[1]) | static_cast<std::uint32_t>(data[2]) << 8 |
-                         static_cast<std::uint32_t>(data[3]) << 16 | static_cast<std::uint32_t>(data[4]) << 24;
+    std::uint32_t seed = fuzz::seedFrom(data + 1);
     const std::string_view stream(reinterpret_cast<const char*>(data + 5), size - 5);
 
     const Outcome whole = frame(stream, limit, [&] { return stream.size(); });

@@ -10,19 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.hpp"
 #include "core/Text.hpp"
 #include "mcp/JSONRPCRequest.hpp"
 #include "mcp/JSONValue.hpp"
 
 using namespace mossgate;
+using mossgate::fuzz::check;
 
 namespace {
-
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-}
 
 // Every accessor on every node; none may fail whatever the alternative.
 void walk(const JSONValue& value) {

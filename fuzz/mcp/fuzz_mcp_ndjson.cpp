@@ -13,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "FuzzSupport.hpp"
 #include "mcp/MCPTransportStdio.hpp"
 
 using namespace mossgate;
+using mossgate::fuzz::check;
 
 namespace {
 
@@ -55,18 +57,11 @@ Outcome expected(std::string_view stream, std::size_t limit) {
     return outcome;
 }
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
-    std::uint32_t seed = static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
-                         static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+    std::uint32_t seed = fuzz::seedFrom(data);
     const std::string_view stream(reinterpret_cast<const char*>(data + 4), size - 4);
 
     // Mostly the real limit; now and then a small one, so overlong lines are reached.

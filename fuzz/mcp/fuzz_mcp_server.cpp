@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "FuzzSupport.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/EmailRiskDetector.hpp"
 #include "core/KeychainBackend.hpp"
@@ -38,38 +38,12 @@
 #include "mcp/JSONValue.hpp"
 #include "mcp/MCPServer.hpp"
 #include "mcp/MCPTransportStdio.hpp"
+#include "mcp/ToolTestSupport.hpp"
 
 using namespace mossgate;
+using mossgate::fuzz::check;
 
 namespace {
-
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-}
-
-// Passwords by account; the group variant is refused as the Secret Service does.
-class MemoryKeychain final : public KeychainBackend {
-  public:
-    std::map<std::string, std::string> items;
-
-    KeychainResult add(const KeychainQuery& q, std::string_view data) override {
-        if (q.accessGroup) return {KeychainStatus::missingEntitlement, "", std::nullopt};
-        items[q.account] = std::string(data);
-        return {};
-    }
-    KeychainResult copy(const KeychainQuery& q) override {
-        if (q.accessGroup) return {KeychainStatus::missingEntitlement, "", std::nullopt};
-        auto it = items.find(q.account);
-        if (it == items.end()) return {KeychainStatus::itemNotFound, "", std::nullopt};
-        return {KeychainStatus::success, "", it->second};
-    }
-    KeychainResult remove(const KeychainQuery& q) override {
-        if (q.accessGroup) return {KeychainStatus::missingEntitlement, "", std::nullopt};
-        return items.erase(q.account) ? KeychainResult{} : KeychainResult{KeychainStatus::itemNotFound, "", {}};
-    }
-};
 
 IMAPMessage message(std::uint32_t uid, std::string subject, std::string mailbox, bool seen) {
     IMAPMessage m;
@@ -168,7 +142,7 @@ struct World {
         }
         const ConfigStore store(directory);
         store.save(config);
-        auto backend = std::make_shared<MemoryKeychain>();
+        auto backend = std::make_shared<testing::MemoryKeychain>();
         backend->items[config.email] = "secret";
         KeychainStore keychain(std::string(MossgateConstants::keychainService),
                                std::string(MossgateConstants::keychainAccessGroup), backend);
@@ -223,8 +197,7 @@ std::string serve(const MCPServer& server, std::string_view stream, const std::v
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 5) return 0;
     const MCPServer& server = *world(data[0] & 3).server;
-    std::uint32_t seed = static_cast<std::uint32_t>(data[1]) | static_cast<std::uint32_t>(data[2]) << 8 |
-                         static_cast<std::uint32_t>(data[3]) << 16 | static_cast<std::uint32_t>(data[4]) << 24;
+    std::uint32_t seed = fuzz::seedFrom(data + 1);
     const std::string_view stream(reinterpret_cast<const char*>(data + 5), size - 5);
 
     std::vector<std::size_t> pieces;
