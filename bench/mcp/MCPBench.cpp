@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ServeProcess.hpp"
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 
 namespace {
 

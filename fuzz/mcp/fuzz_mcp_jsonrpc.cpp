@@ -13,7 +13,7 @@
 #include "FuzzSupport.hpp"
 #include "core/Text.hpp"
 #include "mcp/JSONRPCRequest.hpp"
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 
 using namespace mossgate;
 using mossgate::fuzz::check;

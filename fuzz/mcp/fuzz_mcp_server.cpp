@@ -35,7 +35,7 @@
 #include "core/MossgateConstants.hpp"
 #include "imap/IMAPClient.hpp"
 #include "imap/IMAPError.hpp"
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 #include "mcp/MCPServer.hpp"
 #include "mcp/MCPTransportStdio.hpp"
 #include "mcp/ToolTestSupport.hpp"

@@ -10,11 +10,13 @@
 
 #include "core/AppConfig.hpp"
 #include "core/AppLogger.hpp"
+#include "core/ClientConfigBlock.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/EmailRiskDetector.hpp"
 #include "core/KeychainError.hpp"
 #include "core/KeychainStore.hpp"
 #include "imap/IMAPClient.hpp"
+#include "imap/IMAPConnectionTest.hpp"
 #include "imap/IMAPError.hpp"
 #include "mcp/MCPServer.hpp"
 #include "mcp/MCPTools.hpp"
@@ -152,33 +154,18 @@ int testConnection() {
         return 1;
     }
 
-    // The same client the tools make: the configured server, the 30-second network time-out.
-    const std::unique_ptr<IMAPClient> session = MCPTools::standardClientFactory()(config, *password);
-    IMAPClient& client = *session;
-    bool moveSupported = false;
-    std::vector<std::string> capabilities;
-    std::optional<std::string> failure;
-    try {
-        client.connect();
-        client.selectInbox(true);
-        moveSupported = client.supportsMove();
-        capabilities = client.serverCapabilities();
-    } catch (const IMAPError& e) {
-        failure = e.description();
-    } catch (...) {
-        failure = "An error occurred.";
-    }
-    client.disconnect();
-    if (failure) {
+    const std::unique_ptr<IMAPClient> client = IMAPClient::forConfig(config, *password);
+    const IMAPConnectionTestResult result = runIMAPConnectionTest(*client);
+    if (!result.succeeded()) {
         recordTestResult(false);
-        printErr("\u274C Connection failed: " + *failure);
+        printErr("\u274C Connection failed: " + (result.error ? result.error->description() : "An error occurred."));
         return 1;
     }
 
     recordTestResult(true);
     printOut("\u2705 Connected to " + config.imapHost + ":" + std::to_string(config.imapPort) + " as " + config.email);
-    printOut(std::string("   INBOX selected OK \u00B7 MOVE supported: ") + (moveSupported ? "yes" : "no"));
-    printOut("   Capabilities: " + joined(capabilities));
+    printOut(std::string("   INBOX selected OK \u00B7 MOVE supported: ") + (result.moveSupported ? "yes" : "no"));
+    printOut("   Capabilities: " + joined(result.capabilities));
     return 0;
 }
 
@@ -189,16 +176,11 @@ int status() {
 }
 
 int printConfig() {
-    printOut(clientConfigBlock(ownExecutablePath()).prettyString());
+    printOut(ClientConfigBlock::block(ownExecutablePath()).prettyString());
     printErr("");
     printErr("# Add the block above to your MCP client config.");
     printErr("# (This output never contains your app password.)");
     return 0;
-}
-
-JSONValue clientConfigBlock(const std::string& helperPath) {
-    JSONValue server = JSONValue::Object{{"command", helperPath}, {"args", JSONValue::strings({"serve"})}};
-    return JSONValue::Object{{"mcpServers", JSONValue::Object{{"mossgate-mcp", std::move(server)}}}};
 }
 
 std::string ownExecutablePath() {

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "mcp/JSONValue.hpp"
-
 namespace mossgate::CLIRunner {
 
 // Dispatches on the first argument (the program name excluded). 0 success, 1 a command failed,
@@ -27,9 +25,6 @@ int printConfig();
 std::string ownExecutablePath();
 // Remembers the program's first argument, the fall-back of ownExecutablePath.
 void setInvocationName(std::string argv0);
-
-// {"mcpServers": {"mossgate-mcp": {"command": <helperPath>, "args": ["serve"]}}}
-JSONValue clientConfigBlock(const std::string& helperPath);
 
 // The thirteen lines of the usage, each ending in a line feed.
 std::string usageText();

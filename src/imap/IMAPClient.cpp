@@ -115,6 +115,11 @@ IMAPClient::IMAPClient(std::string host, int port, std::string email, std::strin
       timeout_(timeout),
       session_(std::make_unique<Session>()) {}
 
+std::unique_ptr<IMAPClient> IMAPClient::forConfig(const AppConfig& config, std::string password) {
+    return std::make_unique<IMAPClient>(config.imapHost, static_cast<int>(config.imapPort), config.email,
+                                        std::move(password), defaultTimeout);
+}
+
 // Closing without LOGOUT: a destructor must not wait on the network.
 IMAPClient::~IMAPClient() {
     session_->engine.close();

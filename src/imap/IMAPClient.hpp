@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AppConfig.hpp"
 #include "core/MossgateConstants.hpp"
 #include "imap/IMAPError.hpp"
 #include "imap/IMAPModels.hpp"
@@ -33,6 +34,9 @@ class IMAPClient {
     IMAPClient(std::string host, int port, std::string email, std::string password,
                std::chrono::milliseconds timeout = defaultTimeout);
     virtual ~IMAPClient();
+
+    // The client for the configured server and address with the standard time-out.
+    static std::unique_ptr<IMAPClient> forConfig(const AppConfig& config, std::string password);
 
     IMAPClient(const IMAPClient&) = delete;
     IMAPClient& operator=(const IMAPClient&) = delete;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 
 namespace mossgate {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "mcp/JSONRPCRequest.hpp"
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 #include "mcp/MCPTools.hpp"
 
 namespace mossgate {

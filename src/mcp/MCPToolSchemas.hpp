@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 
 namespace mossgate {
 

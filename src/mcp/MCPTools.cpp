@@ -15,12 +15,7 @@ namespace mossgate {
 using Category = AppLogger::Category;
 
 MCPTools::ClientFactory MCPTools::standardClientFactory() {
-    return [](const AppConfig& config, const std::string& password) {
-        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::duration<double>(MossgateConstants::networkTimeoutSeconds));
-        return std::make_unique<IMAPClient>(config.imapHost, static_cast<int>(config.imapPort), config.email, password,
-                                            timeout);
-    };
+    return [](const AppConfig& config, const std::string& password) { return IMAPClient::forConfig(config, password); };
 }
 
 MCPTools::MCPTools(ConfigStore configStore, KeychainStore keychain, EmailRiskDetector detector,

@@ -24,7 +24,7 @@
 #include "core/KeychainStore.hpp"
 #include "imap/IMAPClient.hpp"
 #include "imap/IMAPModels.hpp"
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 #include "mcp/MCPToolSchemas.hpp"
 #include "mcp/ToolCallResult.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 #include "mcp/MCPServer.hpp"
 
 namespace mossgate {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imap/IMAPModels.hpp"
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 #include "mcp/MCPTools.hpp"
 
 namespace mossgate::MessageJSON {

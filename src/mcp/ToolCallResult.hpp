@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 
 namespace mossgate {
 

@@ -16,7 +16,7 @@
 #include "core/AppLogger.hpp"
 #include "core/LogBuffer.hpp"
 #include "imap/IMAPError.hpp"
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 #include "support/DovecotFixture.hpp"
 
 using namespace mossgate;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "cli/CLITestSupport.hpp"
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 
 using namespace mossgate;
 using namespace mossgate::testing;

@@ -11,3 +11,6 @@ mossgate_test(NAME core_secret_service_unreachable_tests
 # A session bus address that leads nowhere: the Secret Service cannot be reached.
 set_tests_properties(core_secret_service_unreachable_tests PROPERTIES
   ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mossgate-test-bus")
+mossgate_test(NAME core_json_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/JSONValueTests.cpp ${CMAKE_CURRENT_LIST_DIR}/ClientConfigBlockTests.cpp
+  LIBS mossgate_core)

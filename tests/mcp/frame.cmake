@@ -1,6 +1,6 @@
-# JSON values, JSON-RPC, the catalogue, the session, the stdio transport and the tool set frame.
-mossgate_test(NAME mcp_json_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/JSONValueTests.cpp ${CMAKE_CURRENT_LIST_DIR}/JSONRPCTests.cpp
+# JSON-RPC, the catalogue, the session, the stdio transport and the tool set frame.
+mossgate_test(NAME mcp_jsonrpc_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/JSONRPCTests.cpp
   LIBS mossgate_mcp)
 mossgate_test(NAME mcp_tools_frame_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MCPToolsFrameTests.cpp

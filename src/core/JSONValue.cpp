@@ -1,4 +1,4 @@
-#include "mcp/JSONValue.hpp"
+#include "core/JSONValue.hpp"
 
 #include <algorithm>
 #include <charconv>
