@@ -1,0 +1,173 @@
+#pragma once
+
+// AppState: the one observable object of the setup app. It holds the working copy of the
+// configuration, the password field, the connection test, the mirrored log, the toast, the current
+// onboarding screen, the Advanced sheet, the Claude Desktop registration and the UI language.
+// Everything is read and written on the main thread; the Keychain read, the connection test and
+// the wait for the desktop client run off it and report back on the main thread. No operation
+// throws to a screen: each reports through `toast`, `connectionState` or its result.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTranslator>
+#include <QVariantList>
+#include <filesystem>
+#include <memory>
+
+#include "app/AppConfigModel.hpp"
+#include "app/AppServices.hpp"
+#include "app/LogListModel.hpp"
+#include "core/AppLanguage.hpp"
+#include "core/ConfigStore.hpp"
+#include "core/KeychainStore.hpp"
+
+namespace mossgate {
+
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(mossgate::AppConfigModel* config READ config CONSTANT)
+    Q_PROPERTY(QString passwordInput READ passwordInput WRITE setPasswordInput NOTIFY passwordInputChanged)
+    Q_PROPERTY(bool hasSavedPassword READ hasSavedPassword NOTIFY hasSavedPasswordChanged)
+    Q_PROPERTY(ConnectionState connectionState READ connectionState NOTIFY connectionStateChanged)
+    // The message of a finished test (success or failure); empty otherwise.
+    Q_PROPERTY(QString connectionMessage READ connectionMessage NOTIFY connectionStateChanged)
+    Q_PROPERTY(mossgate::LogListModel* logs READ logs CONSTANT)
+    // The eight newest lines, newest first (Status tab).
+    Q_PROPERTY(mossgate::LogListModel* recentLogs READ recentLogs CONSTANT)
+    // Empty when no notice is shown.
+    Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
+    Q_PROPERTY(FlowStep flowStep READ flowStep NOTIFY flowStepChanged)
+    Q_PROPERTY(bool showAdvanced READ showAdvanced WRITE setShowAdvanced NOTIFY showAdvancedChanged)
+    Q_PROPERTY(bool claudeDesktopConfigured READ claudeDesktopConfigured NOTIFY claudeDesktopConfiguredChanged)
+    // "en" or "ja".
+    Q_PROPERTY(QString language READ languageCode NOTIFY languageChanged)
+    Q_PROPERTY(bool isJapanese READ isJapanese NOTIFY languageChanged)
+    // [{code: "en", name: "English"}, {code: "ja", name: "日本語"}]
+    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(bool isFullySetUp READ isFullySetUp NOTIFY isFullySetUpChanged)
+    Q_PROPERTY(bool isClaudeDesktopInstalled READ isClaudeDesktopInstalled NOTIFY claudeDesktopInstalledChanged)
+    // The command line shown on the connect screen and copied by copyClaudeCodeCommand().
+    Q_PROPERTY(QString claudeCodeCommand READ claudeCodeCommand CONSTANT)
+    Q_PROPERTY(QString configFilePath READ configFilePath CONSTANT)
+
+  public:
+    // Values start with a capital letter, as QML needs.
+    enum class FlowStep { ChooseLanguage, Welcome, SignIn, ChooseMode, Connect, Home };
+    Q_ENUM(FlowStep)
+    enum class ConnectionState { Idle, Testing, Success, Failure };
+    Q_ENUM(ConnectionState)
+
+    struct Settings {
+        std::filesystem::path claudeDesktopConfigFile;  // claude_desktop_config.json
+        std::string cliHelperPath;                      // empty: the helper next to this program
+        std::string appleIDPage;
+        std::string appPasswordHelpJapanese;
+        std::string claudeDesktopDownloadPage;
+        std::chrono::milliseconds quitBound{5000};
+        std::chrono::milliseconds toastDuration{3000};
+        // The standard ones when left empty.
+        static Settings standard();
+    };
+
+    struct Dependencies {
+        ConfigStore store;
+        KeychainStore keychain;
+        IMAPClientFactory makeClient;
+        std::shared_ptr<DesktopServices> desktop;
+        std::shared_ptr<DesktopClientControl> desktopClient;
+        Settings settings;
+    };
+
+    explicit AppState(Dependencies deps, QObject* parent = nullptr);
+    ~AppState() override;
+
+    AppConfigModel* config() const { return config_; }
+    QString passwordInput() const { return passwordInput_; }
+    void setPasswordInput(const QString& text);
+    bool hasSavedPassword() const { return hasSavedPassword_; }
+    ConnectionState connectionState() const { return connectionState_; }
+    QString connectionMessage() const { return connectionMessage_; }
+    LogListModel* logs() const { return logs_; }
+    LogListModel* recentLogs() const { return recentLogs_; }
+    QString toast() const { return toast_; }
+    FlowStep flowStep() const { return flowStep_; }
+    bool showAdvanced() const { return showAdvanced_; }
+    void setShowAdvanced(bool shown);
+    bool claudeDesktopConfigured() const { return claudeDesktopConfigured_; }
+    AppLanguage language() const { return language_; }
+    QString languageCode() const;
+    bool isJapanese() const { return language_ == AppLanguage::japanese; }
+    QVariantList languages() const;
+    bool isFullySetUp() const;
+    bool isClaudeDesktopInstalled() const;
+    QString claudeCodeCommand() const;
+    QString configFilePath() const;
+
+    const ConfigStore& store() const { return store_; }
+
+    // The app texts made by the state, in the current language.
+    Q_INVOKABLE void showToast(const QString& message);
+    Q_INVOKABLE void setLanguage(const QString& code);
+    Q_INVOKABLE void chooseLanguage(const QString& code);
+    void setLanguage(AppLanguage language);
+    void chooseLanguage(AppLanguage language);
+    Q_INVOKABLE void goTo(mossgate::AppState::FlowStep step);
+    Q_INVOKABLE bool save();
+    Q_INVOKABLE void loadKeychainState();
+    Q_INVOKABLE void persistConfigQuietly();
+    Q_INVOKABLE void setMode(bool allowChanges);
+    Q_INVOKABLE void testConnection();
+    Q_INVOKABLE void deletePassword();
+    // Manage tab, "Sign in again": connection state back to idle, sheet closed, sign-in shown.
+    Q_INVOKABLE void signInAgain();
+    // Manage tab, "Redo AI connection": sheet closed, connect screen shown.
+    Q_INVOKABLE void redoAIConnection();
+    Q_INVOKABLE void clearLogs();
+    Q_INVOKABLE void openSettingsFolder();
+
+    // Desktop client registration and clipboard texts.
+    Q_INVOKABLE QString cliHelperPath() const;
+    Q_INVOKABLE void refreshClaudeStatus();
+    Q_INVOKABLE void setupClaudeDesktop();
+    Q_INVOKABLE void restartClaudeDesktop();
+    Q_INVOKABLE void copyClaudeCodeCommand();
+    Q_INVOKABLE void copyMCPConfig();
+    Q_INVOKABLE QString mcpConfigJSON() const;
+    Q_INVOKABLE void openAppleIDPage();
+    Q_INVOKABLE void openAppPasswordHelp();
+    Q_INVOKABLE void openClaudeDesktopDownload();
+
+  signals:
+    void passwordInputChanged();
+    void hasSavedPasswordChanged();
+    void connectionStateChanged();
+    void toastChanged();
+    void flowStepChanged();
+    void showAdvancedChanged();
+    void claudeDesktopConfiguredChanged();
+    void claudeDesktopInstalledChanged();
+    void languageChanged();
+    void isFullySetUpChanged();
+
+  private:
+    // ... implementation details are the state's own.
+    ConfigStore store_;
+    KeychainStore keychain_;
+    Dependencies deps_;
+    AppConfigModel* config_ = nullptr;
+    LogListModel* logs_ = nullptr;
+    LogListModel* recentLogs_ = nullptr;
+    QString passwordInput_;
+    bool hasSavedPassword_ = false;
+    ConnectionState connectionState_ = ConnectionState::Idle;
+    QString connectionMessage_;
+    QString toast_;
+    FlowStep flowStep_ = FlowStep::ChooseLanguage;
+    bool showAdvanced_ = false;
+    bool claudeDesktopConfigured_ = false;
+    AppLanguage language_ = AppLanguage::english;
+};
+
+}  // namespace mossgate
