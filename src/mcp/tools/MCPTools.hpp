@@ -119,6 +119,9 @@ class MCPTools {
     static ToolCallResult unknownToolResult(std::string_view name);
 
   private:
+    // The tool table binds each tool to its handler.
+    friend const std::vector<MCPToolEntry>& MCPToolSchemas::table();
+
     // One handler per tool; each may throw (IMAPError, KeychainError, ...), handle() maps it.
     ToolCallResult getStatus(const JSONValue& arguments) const;            // MCPToolsStatus.cpp
     ToolCallResult listFolders(const JSONValue& arguments) const;          // MCPToolsStatus.cpp
