@@ -154,7 +154,8 @@ class FakeIMAPClient : public IMAPClient {
         std::string call = "FETCH";
         std::vector<IMAPMessage> out;
         for (auto uid : uids) {
-            call += " " + std::to_string(uid);
+            call += ' ';
+            call += std::to_string(uid);
             if (auto it = box_->messages.find(uid); it != box_->messages.end()) out.push_back(it->second.message);
         }
         step(std::move(call), "fetch");
