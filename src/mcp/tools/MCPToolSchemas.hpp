@@ -3,8 +3,8 @@
 // The tool catalogue of the MCP server: one table holds each tool's wire name, the text an AI
 // client reads to choose it, the JSON Schema of its arguments and the MCPTools member that runs
 // it. The catalogue (tools/list), the name lookup and the dispatch of tools/call all read that
-// table, so adding a tool means a case below, its row in the table and its handler. The schemas
-// are advertised only; each tool checks its own arguments.
+// table, so adding a tool means a case below (a new last case also moves toolCount), its row in
+// the table and its handler. The schemas are advertised only; each tool checks its own arguments.
 
 #include <array>
 #include <cstddef>
