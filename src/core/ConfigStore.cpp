@@ -204,7 +204,11 @@ void writeAll(int fd, std::string_view bytes) {
 // Writes to a temporary file beside the target, flushes it to disk and renames it over the
 // target, so a reader sees the old or the new file, never a partial one.
 void writeAtomically(const fs::path& target, std::string_view bytes) {
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 misreads "." + std::string&& as an overlapping copy (-Wrestrict).
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temporary = (target.parent_path() / name).string();
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // created 0600
     if (fd < 0) throw fileError(errno, "Could not create a temporary file beside " + target.string());
     try {

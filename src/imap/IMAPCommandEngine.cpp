@@ -61,7 +61,9 @@ IMAPCommandResult IMAPCommandEngine::executeArgs(const std::vector<IMAPArg>& arg
             pending += arg.value;
             continue;
         }
-        pending += "{" + std::to_string(arg.value.size()) + "}\r\n";
+        pending += '{';
+        pending += std::to_string(arg.value.size());
+        pending += "}\r\n";
         connection.sendBytes(pending);
         std::string text = lineString(connection.readLogicalLine());
         // The server still waits for the literal's bytes (or has given up on the command).

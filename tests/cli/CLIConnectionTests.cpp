@@ -18,10 +18,12 @@
 #include "imap/IMAPError.hpp"
 #include "core/JSONValue.hpp"
 #include "support/DovecotFixture.hpp"
+#include "support/TestPeers.hpp"
 
 using namespace mossgate;
 using namespace mossgate::testing;
 using mossgate::testsupport::DovecotServer;
+using mossgate::testsupport::TestPeers;
 
 namespace {
 
@@ -56,6 +58,10 @@ void expectNoPassword(const CLISandbox& box, const ChildResult& r, const std::st
 
 class CLIConnection : public ::testing::Test {
   protected:
+    void SetUp() override {
+        if (const auto missing = TestPeers::missingKeyring()) GTEST_FAIL() << *missing;
+    }
+
     DovecotServer server = DovecotServer::fromEnvironment();
     CLISandbox box;
 };
@@ -154,7 +160,8 @@ TEST_F(CLIConnection, KeepsSettingsSavedDuringTheTest) {
 
     const std::string user = "someone@mossgate.test";
     configure(box, user, "127.0.0.1", ntohs(address.sin_port));
-    storePassword(box, user, "pw-not-shown");
+    // Without the password the helper never connects, and accept() below would wait for ever.
+    ASSERT_NO_FATAL_FAILURE(storePassword(box, user, "pw-not-shown"));
 
     auto test = std::async(std::launch::async, [&] { return box.cli({"test-connection"}); });
     const int connection = ::accept(listener, nullptr, nullptr);  // the helper is now waiting for TLS

@@ -10,3 +10,4 @@ mossgate_test(NAME cli_connection_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CLICon
 target_compile_definitions(cli_connection_tests PRIVATE MOSSGATE_CLI_PATH="$<TARGET_FILE:mossgate-cli>")
 add_dependencies(cli_connection_tests mossgate-cli)
 mossgate_use_dovecot(cli_connection_tests dovecot dovecot_nomove)
+mossgate_use_keyring(cli_connection_tests)

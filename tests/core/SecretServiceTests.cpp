@@ -1,9 +1,9 @@
-// KeychainStore against a real Secret Service (gnome-keyring). Run under
-// scripts/with-keyring.sh, which sets MOSSGATE_TEST_KEYRING=1: then an unreachable service
-// fails the test instead of skipping it.
+// KeychainStore against a real Secret Service (gnome-keyring). Runs only under
+// scripts/with-keyring.sh; elsewhere every test fails at once and says so.
 
 #include "core/KeychainStore.hpp"
 #include "core/MossgateConstants.hpp"
+#include "support/TestPeers.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,13 +16,9 @@
 #include <vector>
 
 using namespace mossgate;
+using mossgate::testsupport::TestPeers;
 
 namespace {
-
-bool keyringRequired() {
-    const char* v = std::getenv("MOSSGATE_TEST_KEYRING");
-    return v && *v && std::string_view(v) != "0";
-}
 
 // Runs a shell command, feeding `input` to it, and gives its exit status.
 int runWithInput(const std::string& command, std::string_view input) {
@@ -47,11 +43,11 @@ std::optional<std::string> secretToolLookup(const std::string& account) {
 class SecretServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (const auto missing = TestPeers::missingKeyring()) GTEST_FAIL() << *missing;
         try {
             store.read(account);
         } catch (const KeychainError& e) {
-            if (keyringRequired()) FAIL() << "Secret Service unreachable: " << e.description();
-            GTEST_SKIP() << "no Secret Service here (" << e.description() << "); run under scripts/with-keyring.sh";
+            FAIL() << "Secret Service unreachable: " << e.description();
         }
     }
     void TearDown() override {

@@ -14,3 +14,4 @@ add_test(NAME e2e_mcp_sdk
 set_tests_properties(e2e_mcp_sdk PROPERTIES LABELS e2e TIMEOUT 300
   ENVIRONMENT "MOSSGATE_CLI=$<TARGET_FILE:mossgate-cli>")
 mossgate_use_dovecot(e2e_mcp_sdk dovecot)
+mossgate_use_keyring(e2e_mcp_sdk)

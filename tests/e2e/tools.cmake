@@ -9,3 +9,4 @@ add_test(NAME e2e_mail_tools
 set_tests_properties(e2e_mail_tools PROPERTIES LABELS e2e TIMEOUT 300
   ENVIRONMENT "MOSSGATE_CLI=$<TARGET_FILE:mossgate-cli>")
 mossgate_use_dovecot(e2e_mail_tools dovecot dovecot_nomove)
+mossgate_use_keyring(e2e_mail_tools)

@@ -421,7 +421,8 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
         client.disconnect();
         server.waitUntilDone();
         // Neither the LIST nor a LOGOUT went out after the failed command.
-        std::string nextTag = "A" + std::string(c.failingTag < 9 ? "000" : "00") + std::to_string(c.failingTag + 1);
+        std::string nextTag = c.failingTag < 9 ? "A000" : "A00";
+        nextTag += std::to_string(c.failingTag + 1);
         EXPECT_EQ(server.received().find(nextTag + " "), std::string::npos);
     }
 }

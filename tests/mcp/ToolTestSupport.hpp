@@ -37,7 +37,7 @@
 #include "core/MossgateConstants.hpp"
 #include "imap/IMAPClient.hpp"
 #include "imap/IMAPError.hpp"
-#include "mcp/MCPTools.hpp"
+#include "mcp/tools/MCPTools.hpp"
 
 namespace mossgate::testing {
 
@@ -154,7 +154,8 @@ class FakeIMAPClient : public IMAPClient {
         std::string call = "FETCH";
         std::vector<IMAPMessage> out;
         for (auto uid : uids) {
-            call += " " + std::to_string(uid);
+            call += ' ';
+            call += std::to_string(uid);
             if (auto it = box_->messages.find(uid); it != box_->messages.end()) out.push_back(it->second.message);
         }
         step(std::move(call), "fetch");

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestPeers.hpp"
+
 namespace mossgate::testsupport {
 
 struct DovecotServer {
@@ -65,9 +67,8 @@ struct DovecotServer {
 
     // "MOSSGATE_DOVECOT_ENV" or "MOSSGATE_DOVECOT_NOMOVE_ENV", set by mossgate_use_dovecot.
     static DovecotServer fromEnvironment(const char* variable = "MOSSGATE_DOVECOT_ENV") {
-        const char* path = std::getenv(variable);
-        if (!path || !*path) throw std::runtime_error(std::string(variable) + " is not set");
-        return load(path);
+        if (const auto missing = TestPeers::missingDovecot(variable)) throw std::runtime_error(*missing);
+        return load(std::getenv(variable));
     }
 
     // A login name no other test uses; its INBOX holds the fixture mail unless `empty`.

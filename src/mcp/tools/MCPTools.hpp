@@ -21,12 +21,12 @@
 #include "core/AppConfig.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/EmailRiskDetector.hpp"
+#include "core/JSONValue.hpp"
 #include "core/KeychainStore.hpp"
 #include "imap/IMAPClient.hpp"
 #include "imap/IMAPModels.hpp"
-#include "core/JSONValue.hpp"
-#include "mcp/MCPToolSchemas.hpp"
-#include "mcp/ToolCallResult.hpp"
+#include "mcp/protocol/ToolCallResult.hpp"
+#include "mcp/tools/MCPToolSchemas.hpp"
 
 namespace mossgate {
 
@@ -119,6 +119,9 @@ class MCPTools {
     static ToolCallResult unknownToolResult(std::string_view name);
 
   private:
+    // The tool table binds each tool to its handler.
+    friend const std::vector<MCPToolEntry>& MCPToolSchemas::table();
+
     // One handler per tool; each may throw (IMAPError, KeychainError, ...), handle() maps it.
     ToolCallResult getStatus(const JSONValue& arguments) const;            // MCPToolsStatus.cpp
     ToolCallResult listFolders(const JSONValue& arguments) const;          // MCPToolsStatus.cpp

@@ -1,4 +1,4 @@
-#include "mcp/MCPTools.hpp"
+#include "mcp/tools/MCPTools.hpp"
 
 #include <chrono>
 #include <limits>
@@ -45,27 +45,7 @@ ToolCallResult MCPTools::handle(std::string_view name, const JSONValue& argument
 }
 
 ToolCallResult MCPTools::dispatch(ToolName tool, const JSONValue& arguments) const {
-    switch (tool) {
-        case ToolName::getStatus:
-            return getStatus(arguments);
-        case ToolName::listFolders:
-            return listFolders(arguments);
-        case ToolName::searchInbox:
-            return searchInbox(arguments);
-        case ToolName::getMessageSummary:
-            return getMessageSummary(arguments);
-        case ToolName::getMessageBody:
-            return getMessageBody(arguments);
-        case ToolName::proposeInboxCleanup:
-            return proposeInboxCleanup(arguments);
-        case ToolName::moveMessage:
-            return moveMessage(arguments);
-        case ToolName::markAsRead:
-            return markAsRead(arguments);
-        case ToolName::trashMessage:
-            return trashMessage(arguments);
-    }
-    return unknownToolResult(rawValue(tool));
+    return (this->*MCPToolSchemas::table()[static_cast<std::size_t>(tool)].handler)(arguments);
 }
 
 MCPTools::IMAPSession::IMAPSession(AppConfig config, std::unique_ptr<IMAPClient> client)

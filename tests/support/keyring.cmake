@@ -1,0 +1,16 @@
+# The test keyring as a CTest fixture:
+#   keyring   gnome-keyring in the private D-Bus session of scripts/with-keyring.sh; its setup only
+#             checks that ctest runs inside that session, so the tests that need it fail at once
+#             (not run, with the check's message) instead of waiting on a bus that never answers.
+#
+# mossgate_use_keyring(<test>) makes a test require it.
+
+add_executable(test_peers_check ${CMAKE_CURRENT_LIST_DIR}/TestPeersCheck.cpp)
+target_include_directories(test_peers_check PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+
+add_test(NAME keyring_check COMMAND test_peers_check)
+set_tests_properties(keyring_check PROPERTIES FIXTURES_SETUP keyring LABELS fixture TIMEOUT 30)
+
+function(mossgate_use_keyring test)
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED keyring)
+endfunction()
