@@ -240,6 +240,7 @@ TEST(IMAPClientScripted, RejectedMoveAndFailedCopy) {
         p.send("A0008 OK bye\r\n");
     });
     auto client = clientFor(server);
+    EXPECT_FALSE(client.isUsable());
     client.connect();
     EXPECT_EQ(caught([&] { client.markRead(7); }).kind(), IMAPError::Kind::mailboxNotSelected);
     client.selectInbox(false);
@@ -251,8 +252,10 @@ TEST(IMAPClientScripted, RejectedMoveAndFailedCopy) {
 
     auto copyFailed = caught([&] { client.move(7, "Archive", true); });
     EXPECT_EQ(copyFailed.description(), "IMAP UID failed: [TRYCREATE] no such mailbox");
+    EXPECT_TRUE(client.isUsable());
     client.markRead(7);  // the session goes on after clean refusals
     client.disconnect();
+    EXPECT_FALSE(client.isUsable());
     ASSERT_TRUE(server.waitUntilDone());
     EXPECT_EQ(server.failure(), "");
     EXPECT_EQ(server.received().find("STORE 7 +FLAGS (\\Deleted)"), std::string::npos);
@@ -415,6 +418,7 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
             EXPECT_GE(elapsed, 0.25);
         }
         EXPECT_LT(elapsed, 5.0);  // no hang; generous for loaded sanitizer runs
+        EXPECT_FALSE(client.isUsable());
 
         std::this_thread::sleep_for(c.timesOut ? 1200ms : 0ms);  // let late bytes arrive
         auto next = Clock::now();
