@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "mcp/HTTPRequestHead.hpp"
-#include "mcp/HTTPRequestReader.hpp"
+#include "mcp/transport/HTTPRequestHead.hpp"
+#include "mcp/transport/HTTPRequestReader.hpp"
 
 using namespace mossgate;
 

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "FuzzSupport.hpp"
-#include "core/Text.hpp"
-#include "mcp/JSONRPCRequest.hpp"
 #include "core/JSONValue.hpp"
+#include "core/Text.hpp"
+#include "mcp/protocol/JSONRPCRequest.hpp"
 
 using namespace mossgate;
 using mossgate::fuzz::check;

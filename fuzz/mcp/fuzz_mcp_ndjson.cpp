@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "mcp/MCPTransportStdio.hpp"
+#include "mcp/transport/MCPTransportStdio.hpp"
 
 using namespace mossgate;
 using mossgate::fuzz::check;

@@ -30,15 +30,15 @@
 #include "FuzzSupport.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/EmailRiskDetector.hpp"
+#include "core/JSONValue.hpp"
 #include "core/KeychainBackend.hpp"
 #include "core/KeychainStore.hpp"
 #include "core/MossgateConstants.hpp"
 #include "imap/IMAPClient.hpp"
 #include "imap/IMAPError.hpp"
-#include "core/JSONValue.hpp"
-#include "mcp/MCPServer.hpp"
-#include "mcp/MCPTransportStdio.hpp"
 #include "mcp/ToolTestSupport.hpp"
+#include "mcp/protocol/MCPServer.hpp"
+#include "mcp/transport/MCPTransportStdio.hpp"
 
 using namespace mossgate;
 using mossgate::fuzz::check;

@@ -18,9 +18,9 @@
 #include "imap/IMAPClient.hpp"
 #include "imap/IMAPConnectionTest.hpp"
 #include "imap/IMAPError.hpp"
-#include "mcp/MCPServer.hpp"
-#include "mcp/MCPTools.hpp"
-#include "mcp/MCPTransportStdio.hpp"
+#include "mcp/protocol/MCPServer.hpp"
+#include "mcp/tools/MCPTools.hpp"
+#include "mcp/transport/MCPTransportStdio.hpp"
 
 namespace mossgate::CLIRunner {
 namespace {

@@ -1,4 +1,4 @@
-#include "mcp/CleanupHeuristics.hpp"
+#include "mcp/tools/CleanupHeuristics.hpp"
 
 #include <gtest/gtest.h>
 

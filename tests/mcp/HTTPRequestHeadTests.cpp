@@ -1,11 +1,11 @@
-#include "mcp/HTTPRequestHead.hpp"
+#include "mcp/transport/HTTPRequestHead.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-#include "mcp/HTTPRequestReader.hpp"
+#include "mcp/transport/HTTPRequestReader.hpp"
 
 using namespace mossgate;
 

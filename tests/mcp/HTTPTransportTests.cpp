@@ -1,4 +1,4 @@
-#include "mcp/MCPTransportHTTP.hpp"
+#include "mcp/transport/MCPTransportHTTP.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "mcp/JSONRPCRequest.hpp"
+#include "mcp/protocol/JSONRPCRequest.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "mcp/MCPServer.hpp"
+#include "mcp/protocol/MCPServer.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/LogBuffer.hpp"
-#include "mcp/MCPToolSchemas.hpp"
 #include "mcp/ToolTestSupport.hpp"
+#include "mcp/tools/MCPToolSchemas.hpp"
 
 using namespace mossgate;
 using namespace mossgate::testing;

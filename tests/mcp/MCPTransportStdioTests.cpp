@@ -1,4 +1,4 @@
-#include "mcp/MCPTransportStdio.hpp"
+#include "mcp/transport/MCPTransportStdio.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

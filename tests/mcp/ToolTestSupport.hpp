@@ -37,7 +37,7 @@
 #include "core/MossgateConstants.hpp"
 #include "imap/IMAPClient.hpp"
 #include "imap/IMAPError.hpp"
-#include "mcp/MCPTools.hpp"
+#include "mcp/tools/MCPTools.hpp"
 
 namespace mossgate::testing {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "mcp/HTTPRequestHead.hpp"
+#include "mcp/transport/HTTPRequestHead.hpp"
 
 namespace mossgate {
 

@@ -1,8 +1,8 @@
-#include "mcp/MCPServer.hpp"
+#include "mcp/protocol/MCPServer.hpp"
 
 #include "core/AppLogger.hpp"
 #include "core/MossgateConstants.hpp"
-#include "mcp/MCPToolSchemas.hpp"
+#include "mcp/tools/MCPToolSchemas.hpp"
 
 namespace mossgate {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "imap/IMAPModels.hpp"
 #include "core/JSONValue.hpp"
-#include "mcp/MCPTools.hpp"
+#include "imap/IMAPModels.hpp"
+#include "mcp/tools/MCPTools.hpp"
 
 namespace mossgate::MessageJSON {
 

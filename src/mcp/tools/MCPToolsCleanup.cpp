@@ -7,9 +7,9 @@
 
 #include "core/MossgateConstants.hpp"
 #include "core/SafetyPolicy.hpp"
-#include "mcp/CleanupHeuristics.hpp"
-#include "mcp/MCPTools.hpp"
-#include "mcp/MessageJSON.hpp"
+#include "mcp/tools/CleanupHeuristics.hpp"
+#include "mcp/tools/MCPTools.hpp"
+#include "mcp/tools/MessageJSON.hpp"
 
 namespace mossgate {
 namespace {

@@ -1,4 +1,4 @@
-#include "mcp/MCPToolSchemas.hpp"
+#include "mcp/tools/MCPToolSchemas.hpp"
 
 #include <utility>
 

@@ -9,8 +9,8 @@
 #include "core/ISO8601.hpp"
 #include "core/MossgateConstants.hpp"
 #include "core/SafetyPolicy.hpp"
-#include "mcp/MCPTools.hpp"
-#include "mcp/MessageJSON.hpp"
+#include "mcp/tools/MCPTools.hpp"
+#include "mcp/tools/MessageJSON.hpp"
 
 namespace mossgate {
 namespace {

@@ -1,4 +1,4 @@
-#include "mcp/HTTPRequestHead.hpp"
+#include "mcp/transport/HTTPRequestHead.hpp"
 
 #include <limits>
 

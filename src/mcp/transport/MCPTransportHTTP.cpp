@@ -7,7 +7,7 @@
 #define BOOST_ASIO_NO_DEPRECATED
 #endif
 
-#include "mcp/MCPTransportHTTP.hpp"
+#include "mcp/transport/MCPTransportHTTP.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +33,7 @@
 
 #include "core/AppLogger.hpp"
 #include "core/MossgateConstants.hpp"
-#include "mcp/HTTPRequestReader.hpp"
+#include "mcp/transport/HTTPRequestReader.hpp"
 
 namespace mossgate {
 

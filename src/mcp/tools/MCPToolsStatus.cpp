@@ -2,7 +2,7 @@
 
 #include "core/ISO8601.hpp"
 #include "core/KeychainError.hpp"
-#include "mcp/MCPTools.hpp"
+#include "mcp/tools/MCPTools.hpp"
 
 namespace mossgate {
 namespace {

@@ -1,4 +1,4 @@
-#include "mcp/HTTPRequestReader.hpp"
+#include "mcp/transport/HTTPRequestReader.hpp"
 
 namespace mossgate {
 

@@ -1,4 +1,4 @@
-#include "mcp/MessageJSON.hpp"
+#include "mcp/tools/MessageJSON.hpp"
 
 namespace mossgate::MessageJSON {
 

@@ -21,12 +21,12 @@
 #include "core/AppConfig.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/EmailRiskDetector.hpp"
+#include "core/JSONValue.hpp"
 #include "core/KeychainStore.hpp"
 #include "imap/IMAPClient.hpp"
 #include "imap/IMAPModels.hpp"
-#include "core/JSONValue.hpp"
-#include "mcp/MCPToolSchemas.hpp"
-#include "mcp/ToolCallResult.hpp"
+#include "mcp/protocol/ToolCallResult.hpp"
+#include "mcp/tools/MCPToolSchemas.hpp"
 
 namespace mossgate {
 

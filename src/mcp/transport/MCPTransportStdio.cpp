@@ -1,4 +1,4 @@
-#include "mcp/MCPTransportStdio.hpp"
+#include "mcp/transport/MCPTransportStdio.hpp"
 
 #include <poll.h>
 #include <signal.h>

@@ -7,7 +7,7 @@
 
 #include "core/SafetyPolicy.hpp"
 #include "core/Text.hpp"
-#include "mcp/MCPTools.hpp"
+#include "mcp/tools/MCPTools.hpp"
 
 namespace mossgate {
 namespace {

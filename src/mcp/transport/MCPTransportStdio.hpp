@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/JSONValue.hpp"
-#include "mcp/MCPServer.hpp"
+#include "mcp/protocol/MCPServer.hpp"
 
 namespace mossgate {
 

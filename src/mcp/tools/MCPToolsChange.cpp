@@ -12,7 +12,7 @@
 #include "core/Text.hpp"
 #include "imap/IMAPError.hpp"
 #include "imap/MailboxMapper.hpp"
-#include "mcp/MCPTools.hpp"
+#include "mcp/tools/MCPTools.hpp"
 
 namespace mossgate {
 namespace {

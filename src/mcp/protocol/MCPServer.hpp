@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "mcp/JSONRPCRequest.hpp"
 #include "core/JSONValue.hpp"
-#include "mcp/MCPTools.hpp"
+#include "mcp/protocol/JSONRPCRequest.hpp"
+#include "mcp/tools/MCPTools.hpp"
 
 namespace mossgate {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "mcp/MCPServer.hpp"
+#include "mcp/protocol/MCPServer.hpp"
 
 namespace mossgate {
 

@@ -1,4 +1,4 @@
-#include "mcp/MCPTools.hpp"
+#include "mcp/tools/MCPTools.hpp"
 
 #include <chrono>
 #include <limits>
