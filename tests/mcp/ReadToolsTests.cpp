@@ -178,6 +178,32 @@ TEST(SensitiveBodyGate, ScansTheCollapsedTextTheSnippetIsCutFrom) {
     EXPECT_EQ(textOf(item, "snippet").find("verification"), std::string::npos);
 }
 
+// A window that ended inside a keyword was scanned only up to its edge, so a 1000-character summary
+// and a body showed the code just before the keyword.
+TEST(SensitiveBodyGate, AKeywordCutByTheShownWindowStillWithholds) {
+    struct Case {
+        const char* tool;
+        const char* args;
+        std::size_t window;
+    } cases[] = {
+        {"get_message_summary", R"({"uid": 1})", 1000},
+        {"get_message_body", R"({"uid": 1, "maxChars": 1000})", 1000},
+        {"get_message_body", R"({"uid": 1})", 4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+        ToolHarness h;
+        // "verification code" starts 9 characters before the edge of the window.
+        h.box.add(1, "Account update", std::string(c.window - 25, 'a') + " 904417 is your verification code");
+        auto r = h.call(c.tool, c.args);
+        ASSERT_FALSE(r.isError);
+        EXPECT_EQ(r.structured.serialized().find("904417"), std::string::npos) << "the code was shown";
+        const bool withheld = member(r.structured, "bodyWithheld") == JSONValue(true) ||
+                              member(r.structured, "blocked") == JSONValue(true);
+        EXPECT_TRUE(withheld);
+    }
+}
+
 TEST(SensitiveBodyGate, SwitchedOff) {
     ToolHarness h;
     h.configure([](SafetySettings& s) { s.blockAuthCodeBodies = false; });
