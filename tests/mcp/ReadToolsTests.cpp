@@ -216,6 +216,27 @@ TEST(SensitiveBodyGate, SwitchedOff) {
     EXPECT_TRUE(h.box.called("BODY 1"));
 }
 
+// A search or a cleanup proposal whose connection broke part-way answered success, with a null
+// snippet for every message after the break. It fails as the other tools do, so the AI can try
+// again; a body fetch the server refuses keeps its null snippet (HeaderObjectsAndTheGate).
+TEST(SensitiveBodyGate, ABrokenSessionFailsTheCall) {
+    for (const char* tool : {"search_inbox", "propose_inbox_cleanup", "get_message_summary"}) {
+        for (const IMAPError& error : {IMAPError::timeout(), IMAPError::connectionClosed()}) {
+            SCOPED_TRACE(std::string(tool) + ": " + error.description());
+            ToolHarness h;
+            h.box.add(1, "First", "one");
+            h.box.add(2, "Second", "two").bodyError = error;
+            h.box.add(3, "Third", "three");
+            auto r = h.call(tool, std::string(tool) == "get_message_summary" ? R"({"uid": 2})" : "{}");
+            EXPECT_TRUE(r.isError);
+            EXPECT_EQ(r.structured, JSONValue(JSONValue::Object{{"error", error.description()}}));
+            EXPECT_EQ(ToolHarness::toolLog().back(), "tool " + std::string(tool) + " failed: " + error.description());
+            EXPECT_FALSE(h.box.called("BODY 1"));
+            EXPECT_EQ(h.box.calls.back(), "disconnect");
+        }
+    }
+}
+
 TEST(GetMessageSummary, Shapes) {
     ToolHarness h;
     auto& m = h.box.add(7, "Project plan", std::string(1200, 'a'));

@@ -100,7 +100,9 @@ MCPTools::SnippetResult MCPTools::gatedSnippet(IMAPClient& client, const IMAPMes
     try {
         body = client.fetchBodyText(message.uid);
     } catch (const IMAPError&) {
-        // One unreadable body must not sink the rest of the tool's work; the session goes on.
+        // A body the server refuses (NO, BAD) must not sink the rest of the tool's work. A broken
+        // session would give no more bodies at all: the call fails, so the AI can try again.
+        if (!client.isUsable()) throw;
         return {std::nullopt, false, std::move(header)};
     }
     if (!body.hadText) return {std::nullopt, false, std::move(header)};
