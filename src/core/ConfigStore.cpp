@@ -234,25 +234,89 @@ void writeAtomically(const fs::path& target, std::string_view bytes) {
     }
 }
 
-// The whole file, or none when it cannot be opened or read. Reads at most limit + 1 bytes.
-std::optional<std::string> readFile(const fs::path& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
+struct FileRead {
+    enum class Status {
+        absent,      // nothing there (a dangling link included)
+        unopenable,  // cannot be opened or read
+        notRegular,  // a FIFO, a socket, a device, a folder
+        read,
+    };
+    Status status = Status::absent;
+    std::string bytes;  // at most limit + 1 bytes
+};
+
+// Opens without blocking (a FIFO would otherwise wait for a writer) and decides on the opened
+// file itself, so nothing can be swapped in between the check and the read.
+FileRead readFile(const fs::path& path, std::size_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return {errno == ENOENT ? FileRead::Status::absent : FileRead::Status::unopenable, {}};
+    struct stat info {};
+    const int statted = ::fstat(fd, &info);
+    if (statted != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {statted != 0 ? FileRead::Status::unopenable : FileRead::Status::notRegular, {}};
+    }
+    FileRead result{FileRead::Status::read, {}};
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
-            return std::nullopt;
+            return {FileRead::Status::unopenable, {}};
         }
         if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > limit) break;
+        result.bytes.append(buffer, static_cast<std::size_t>(n));
+        if (result.bytes.size() > limit) break;
     }
     ::close(fd);
-    return bytes;
+    return result;
+}
+
+// The file that a save replaces: config.json itself, or the file its chain of symbolic links
+// ends at (which need not exist yet), so that a link the user made stays a link.
+fs::path resolveLinks(const fs::path& path) {
+    fs::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(current, ec);
+        if (ec) throw fileError(ec.value(), "Could not read the link " + current.string());
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    throw fileError(ELOOP, "Could not follow the links of " + path.string());
+}
+
+// Before a save replaces a file that is there but is no configuration (a hand edit gone wrong),
+// the file is kept beside it as <name>.invalid, so the user's settings are not lost unseen.
+// Throws when it cannot be kept; then nothing is written.
+void keepUndecodable(const fs::path& target, std::size_t limit) {
+    const FileRead existing = readFile(target, limit);
+    if (existing.status == FileRead::Status::absent) return;
+    if (existing.status == FileRead::Status::read && existing.bytes.size() <= limit &&
+        ConfigStore::decode(existing.bytes))
+        return;
+
+    const std::string name = target.filename().string() + ".invalid";
+    const fs::path backup = target.parent_path() / name;
+    // A hard link keeps the file in place until the new one replaces it; renaming it aside is
+    // the fallback where the file system refuses links.
+    // mkostemp only finds a free name here; the link takes it.
+    std::string temporary = (target.parent_path() / ("." + name + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+    }
+    bool kept = false;
+    if (fd >= 0 && ::link(target.c_str(), temporary.c_str()) == 0) {
+        kept = ::rename(temporary.c_str(), backup.c_str()) == 0;
+        if (!kept) ::unlink(temporary.c_str());
+    }
+    if (!kept && ::rename(target.c_str(), backup.c_str()) != 0)
+        throw fileError(errno, "Could not keep the unreadable configuration as " + backup.string());
+    AppLogger::notice(AppLogger::Category::app, "Config file unreadable; kept as " + name + " before saving");
 }
 
 }  // namespace
@@ -335,10 +399,11 @@ std::string ConfigStore::encode(const AppConfig& config) {
 }
 
 AppConfig ConfigStore::load() const {
-    const std::optional<std::string> bytes = readFile(configURL(), kMaxFileBytes);
-    if (!bytes) return AppConfig::empty();
+    const FileRead file = readFile(configURL(), kMaxFileBytes);
+    if (file.status == FileRead::Status::absent || file.status == FileRead::Status::unopenable)
+        return AppConfig::empty();
     std::optional<AppConfig> config;
-    if (bytes->size() <= kMaxFileBytes) config = decode(*bytes);
+    if (file.status == FileRead::Status::read && file.bytes.size() <= kMaxFileBytes) config = decode(file.bytes);
     if (!config) {
         AppLogger::error(AppLogger::Category::app, "Config file unreadable; using defaults");
         return AppConfig::empty();
@@ -349,7 +414,8 @@ AppConfig ConfigStore::load() const {
 void ConfigStore::save(const AppConfig& config) const {
     createDirectories(directory_);
     const std::string bytes = encode(config);
-    const fs::path target = configURL();
+    const fs::path target = resolveLinks(configURL());
+    keepUndecodable(target, kMaxFileBytes);
     writeAtomically(target, bytes);
     ::chmod(target.c_str(), 0600);  // already 0600 from mkostemp; a failure here is not one of save's
 }

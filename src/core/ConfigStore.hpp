@@ -1,9 +1,11 @@
 #pragma once
 // Reads and writes config.json. Reading never fails: a missing or unreadable file gives the
-// defaults silently; a file that does not decode gives the complete defaults and one error
-// log line. Writing is atomic (temporary file, fsync, rename), folders are created 0700 and
-// the file is left 0600; a failed write leaves the old file intact and throws
-// std::system_error.
+// defaults silently; a file that does not decode (or is no regular file: it is never opened
+// blocking) gives the complete defaults and one error log line. Writing is atomic (temporary
+// file, fsync, rename), folders are created 0700 and the file is left 0600; a failed write
+// leaves the old file intact and throws std::system_error. A save keeps a file that does not
+// decode beside it as config.json.invalid before replacing it, and a config.json that is a
+// symbolic link stays one: the file it points to is replaced, in that file's folder.
 
 #include "core/AppConfig.hpp"
 

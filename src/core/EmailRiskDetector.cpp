@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -147,6 +148,17 @@ void scan(std::optional<std::string_view> input, std::string_view location, std:
 }
 
 }  // namespace
+
+std::int64_t EmailRiskDetector::scanLimitCovering(std::int64_t shownChars) {
+    static const std::int64_t longest = [] {
+        std::size_t n = 0;
+        for (const LoweredKeyword& entry : loweredKeywords()) n = std::max(n, text::characterCount(entry.term));
+        return static_cast<std::int64_t>(n);
+    }();
+    const std::int64_t shown = std::max<std::int64_t>(shownChars, 0);
+    return shown > std::numeric_limits<std::int64_t>::max() - longest ? std::numeric_limits<std::int64_t>::max()
+                                                                      : shown + longest;
+}
 
 RiskAssessment EmailRiskDetector::assess(std::optional<std::string_view> subject, std::optional<std::string_view> from,
                                          std::optional<std::string_view> bodyPrefix,

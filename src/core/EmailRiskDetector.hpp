@@ -51,6 +51,11 @@ class EmailRiskDetector {
     const std::vector<Keyword>& keywords() const { return defaultKeywords(); }
     std::int64_t bodyScanPrefix() const { return bodyScanPrefix_; }
 
+    // The scan limit under which every keyword that reaches into the first `shownChars`
+    // user-perceived characters of a body lies wholly inside the scan: what is shown up to that
+    // edge has been checked with every keyword that could touch it.
+    static std::int64_t scanLimitCovering(std::int64_t shownChars);
+
     // Scans the subject, the sender and the first max(scanLimit, bodyScanPrefix)
     // user-perceived characters of the body. Never fails.
     RiskAssessment assess(std::optional<std::string_view> subject, std::optional<std::string_view> from,

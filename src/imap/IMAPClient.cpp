@@ -168,6 +168,10 @@ void IMAPClient::disconnect() noexcept {
     s.selectedMailbox.reset();
 }
 
+bool IMAPClient::isUsable() const {
+    return session_->engine.isUsable();
+}
+
 std::vector<IMAPFolder> IMAPClient::listFolders() {
     auto result = session_->engine.execute("LIST \"\" \"*\"");
     IMAPCommandEngine::ensureOK(result.completion, "LIST");

@@ -54,6 +54,10 @@ class IMAPClient {
     virtual void connect();
     // Logs out (when the session is still sound) and closes. Never throws.
     virtual void disconnect() noexcept;
+    // Connected and in step with its commands, so a further command can go out: false before
+    // connect, after disconnect, and once a time-out, a closed stream or a garbled response has
+    // broken the session. A command that the server refuses (NO, BAD) leaves it usable.
+    virtual bool isUsable() const;
 
     virtual std::vector<IMAPFolder> listFolders();
     // EXAMINE INBOX when readOnly, else SELECT INBOX.

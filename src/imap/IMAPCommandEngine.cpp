@@ -20,6 +20,59 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     throw error;
 }
 
+IMAPParser::Completion completionOf(IMAPConnection& connection, const std::string& head, const std::string& tag) {
+    auto completion = IMAPParser::parseCompletion(head, tag);
+    if (!completion) failOutOfStep(connection, IMAPError::unexpectedResponse(IMAPCommandEngine::safeSummary(head)));
+    return std::move(*completion);
+}
+
+void gather(IMAPConnection& connection, IMAPCommandResult& result, std::size_t& gathered, std::string line) {
+    constexpr std::size_t limit = IMAPCommandEngine::maxResponseBytes;
+    gathered += line.size();
+    if (gathered > limit) {
+        failOutOfStep(connection,
+                      IMAPError::unexpectedResponse("response larger than " + std::to_string(limit >> 20) + " MiB"));
+    }
+    result.lines.push_back(std::move(line));
+}
+
+// The completion and its text come from the head, so a long tagged line is examined no further.
+std::string headOf(const std::string& line) {
+    return IMAPCommandEngine::lineString(std::string_view(line).substr(0, IMAPCommandEngine::tagHeadBytes));
+}
+
+// Reads up to the "+" that lets a literal's bytes go (none), or the completion sent instead.
+// Untagged data may come at any time and joins the response; anything else means the stream is
+// out of step.
+std::optional<IMAPParser::Completion> awaitContinuation(IMAPConnection& connection, const std::string& tag,
+                                                        IMAPCommandResult& result, std::size_t& gathered) {
+    for (;;) {
+        std::string line = connection.readLogicalLine();
+        const std::string head = headOf(line);
+        if (startsWith(head, "+")) return std::nullopt;
+        if (startsWith(head, tag + " ")) return completionOf(connection, head, tag);
+        if (!startsWith(head, "*"))
+            failOutOfStep(connection, IMAPError::unexpectedResponse(IMAPCommandEngine::safeSummary(head)));
+        gather(connection, result, gathered, std::move(line));
+    }
+}
+
+// Gathers lines into `result` up to the tagged completion.
+IMAPCommandResult readResponse(IMAPConnection& connection, const std::string& tag, IMAPCommandResult result,
+                               std::size_t gathered) {
+    const std::string tagAndSpace = tag + " ";
+    for (;;) {
+        std::string line = connection.readLogicalLine();
+        const std::string head = headOf(line);
+        if (startsWith(head, tagAndSpace)) {
+            result.completion = completionOf(connection, head, tag);
+            return result;
+        }
+        if (startsWith(head, "+")) continue;  // a continuation request no literal waits for
+        gather(connection, result, gathered, std::move(line));
+    }
+}
+
 }  // namespace
 
 void IMAPCommandEngine::close() noexcept {
@@ -55,6 +108,8 @@ IMAPCommandResult IMAPCommandEngine::execute(std::string_view command) {
 IMAPCommandResult IMAPCommandEngine::executeArgs(const std::vector<IMAPArg>& args) {
     IMAPConnection& connection = usableConnection();
     std::string tag = nextTag();
+    IMAPCommandResult result;
+    std::size_t gathered = 0;
     std::string pending = tag + " ";
     for (const IMAPArg& arg : args) {
         if (arg.kind == IMAPArg::Kind::raw) {
@@ -65,39 +120,20 @@ IMAPCommandResult IMAPCommandEngine::executeArgs(const std::vector<IMAPArg>& arg
         pending += std::to_string(arg.value.size());
         pending += "}\r\n";
         connection.sendBytes(pending);
-        std::string text = lineString(connection.readLogicalLine());
-        // The server still waits for the literal's bytes (or has given up on the command).
-        if (!startsWith(text, "+")) failOutOfStep(connection, IMAPError::unexpectedResponse(safeSummary(text)));
+        if (std::optional<IMAPParser::Completion> ended = awaitContinuation(connection, tag, result, gathered)) {
+            result.completion = std::move(*ended);
+            return result;
+        }
         connection.sendBytes(arg.value);
         pending.clear();
     }
     pending += "\r\n";
     connection.sendBytes(pending);
-    return readUntilTagged(tag);
+    return readResponse(connection, tag, std::move(result), gathered);
 }
 
 IMAPCommandResult IMAPCommandEngine::readUntilTagged(const std::string& tag) {
-    IMAPConnection& connection = usableConnection();
-    IMAPCommandResult result;
-    std::size_t gathered = 0;
-    const std::string tagAndSpace = tag + " ";
-    for (;;) {
-        std::string line = connection.readLogicalLine();
-        std::string head = lineString(std::string_view(line).substr(0, tagHeadBytes));
-        if (startsWith(head, tagAndSpace)) {
-            auto completion = IMAPParser::parseCompletion(head, tag);
-            if (!completion) failOutOfStep(connection, IMAPError::unexpectedResponse(safeSummary(head)));
-            result.completion = std::move(*completion);
-            return result;
-        }
-        if (startsWith(head, "+")) continue;  // a continuation request no literal waits for
-        gathered += line.size();
-        if (gathered > maxResponseBytes) {
-            failOutOfStep(connection, IMAPError::unexpectedResponse("response larger than " +
-                                                                    std::to_string(maxResponseBytes >> 20) + " MiB"));
-        }
-        result.lines.push_back(std::move(line));
-    }
+    return readResponse(usableConnection(), tag, {}, 0);
 }
 
 std::string IMAPCommandEngine::readLine() {

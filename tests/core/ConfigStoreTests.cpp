@@ -2,14 +2,17 @@
 #include "core/ISO8601.hpp"
 #include "core/LogBuffer.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +29,13 @@ std::size_t unreadableLines() {
     for (const LogEntry& e : LogBuffer::shared().snapshot())
         if (e.message == kUnreadable && e.category == "app" && e.level == LogLevel::error) ++n;
     return n;
+}
+
+std::vector<std::string> noticeLines() {
+    std::vector<std::string> lines;
+    for (const LogEntry& e : LogBuffer::shared().snapshot())
+        if (e.category == "app" && e.level == LogLevel::notice) lines.push_back(e.message);
+    return lines;
 }
 
 mode_t modeOf(const fs::path& p) {
@@ -255,6 +265,113 @@ TEST_F(ConfigStoreTest, FolderThatCannotBeCreatedIsThrown) {
         FAIL() << "save succeeded";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code(), std::errc::not_a_directory);
+    }
+}
+
+// A hand edit with one wrong type used to be replaced by the next save, and the user's settings
+// were gone without a word.
+TEST_F(ConfigStoreTest, KeepsAnUndecodableFileBesideItBeforeTheFirstSave) {
+    ConfigStore store(root_);
+    const fs::path backup = root_ / "config.json.invalid";
+    const std::string handEdited = R"({"email":"me@icloud.com","imapPort":"993"})";
+    writeText(store.configURL(), handEdited);
+    writeText(backup, "an older backup");
+    fs::permissions(store.configURL(), fs::perms(0640));
+    EXPECT_EQ(store.load(), AppConfig::empty());
+
+    AppConfig typedAgain;
+    typedAgain.email = "me@icloud.com";
+    store.save(typedAgain);
+    EXPECT_EQ(readText(backup), handEdited);
+    EXPECT_EQ(modeOf(backup), 0640u);  // the very file, as it was
+    EXPECT_EQ(store.load(), typedAgain);
+    EXPECT_EQ(modeOf(store.configURL()), 0600u);
+    EXPECT_EQ(noticeLines(),
+              std::vector<std::string>{"Config file unreadable; kept as config.json.invalid before saving"});
+
+    // Once the file decodes again, saves keep no copy and log nothing.
+    LogBuffer::shared().clear();
+    store.save(AppConfig::empty());
+    EXPECT_EQ(readText(backup), handEdited);
+    EXPECT_TRUE(noticeLines().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2) << "no temporary file left";
+
+    // Oversized and empty files count as undecodable too.
+    for (const std::string& bytes : {std::string(), std::string(2 << 20, ' ') + "{}"}) {
+        writeText(store.configURL(), bytes);
+        store.save(typedAgain);
+        EXPECT_EQ(fs::file_size(backup), bytes.size());
+    }
+}
+
+// A FIFO named config.json used to hang every load, so every tool call, on its open.
+TEST_F(ConfigStoreTest, AConfigFileThatIsNoRegularFileCountsAsUndecodable) {
+    ConfigStore store(root_);
+    ASSERT_EQ(::mkfifo(store.configURL().c_str(), 0600), 0);
+    auto loaded = std::async(std::launch::async, [&] { return store.load(); });
+    if (loaded.wait_for(5s) != std::future_status::ready) {
+        // Release the blocked reader so that the test can end.
+        const int fd = ::open(store.configURL().c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        FAIL() << "load blocked on a FIFO";
+    }
+    EXPECT_EQ(loaded.get(), AppConfig::empty());
+    EXPECT_EQ(unreadableLines(), 1u);
+
+    store.save(AppConfig::empty());
+    struct stat st {};
+    ASSERT_EQ(::lstat((root_ / "config.json.invalid").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(store.configURL().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(store.load(), AppConfig::empty());
+    EXPECT_EQ(unreadableLines(), 1u);
+}
+
+// A config.json that links elsewhere (a dotfiles folder) used to be replaced by a plain file.
+TEST_F(ConfigStoreTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+    const fs::path dotfiles = root_ / "dotfiles", dir = root_ / "config";
+    fs::create_directories(dotfiles);
+    fs::create_directories(dir);
+    ConfigStore store(dir);
+    AppConfig config;
+    config.email = "linked@icloud.com";
+
+    struct Case {
+        const char* name;
+        fs::path link;       // what config.json holds
+        fs::path target;     // the file it ends at
+        std::string before;  // the target's bytes; none when it does not exist
+        bool keepsBackup;
+    } cases[] = {
+        {"relative link", "../dotfiles/mossgate.json", dotfiles / "mossgate.json", R"({"email":"old@icloud.com"})",
+         false},
+        {"absolute link to an undecodable file", dotfiles / "broken.json", dotfiles / "broken.json", "{oops", true},
+        {"link to a link", "../dotfiles/hop.json", dotfiles / "end.json", R"({})", false},
+        {"dangling link", dotfiles / "absent.json", dotfiles / "absent.json", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(store.configURL());
+        fs::create_symlink(c.link, store.configURL());
+        if (c.target.filename() == "end.json") {
+            fs::remove(dotfiles / "hop.json");
+            fs::create_symlink("end.json", dotfiles / "hop.json");
+        }
+        if (!c.before.empty()) writeText(c.target, c.before);
+        const auto entriesBefore = std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator());
+
+        store.save(config);
+        EXPECT_TRUE(fs::is_symlink(store.configURL()));
+        EXPECT_EQ(fs::read_symlink(store.configURL()), c.link);
+        EXPECT_EQ(store.load(), config);
+        EXPECT_EQ(ConfigStore::decode(readText(c.target)), config);
+        EXPECT_EQ(modeOf(c.target), 0600u);
+        EXPECT_EQ(fs::exists(dotfiles / (c.target.filename().string() + ".invalid")), c.keepsBackup);
+        const auto added = (c.before.empty() ? 1 : 0) + (c.keepsBackup ? 1 : 0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), entriesBefore + added)
+            << "no temporary file left";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "core/EmailRiskDetector.hpp"
+#include "core/Text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -106,6 +108,26 @@ TEST(EmailRiskDetector, BodyScanCountsUserPerceivedCharacters) {
     for (int i = 0; i < 790; ++i) broken += "\xFF";
     EXPECT_EQ(detector().assess(std::nullopt, std::nullopt, broken + "otp").signals.size(), 1u);
     EXPECT_TRUE(detector().assess(std::nullopt, std::nullopt, broken + std::string(20, ' ') + "otp").signals.empty());
+}
+
+// A window of shown text may end inside a keyword; the covering limit still finds every keyword,
+// cut wherever, and the plain window length does not.
+TEST(EmailRiskDetector, CoveringScanLimitFindsAKeywordCutByTheWindow) {
+    constexpr std::int64_t shown = 1000;
+    for (const auto& keyword : EmailRiskDetector::defaultKeywords()) {
+        const std::string term = text::lowercased(keyword.term);
+        const auto length = static_cast<std::int64_t>(text::characterCount(term));
+        for (std::int64_t inside = 1; inside < length; ++inside) {
+            const std::string body = std::string(std::size_t(shown - inside - 1), 'x') + " " + keyword.term + " 1";
+            const RiskSignal hit{keyword.category, term, "body"};
+            const auto covered =
+                detector().assess(std::nullopt, std::nullopt, body, EmailRiskDetector::scanLimitCovering(shown));
+            EXPECT_EQ(covered.signals, std::vector<RiskSignal>{hit}) << term << " cut after " << inside;
+            EXPECT_TRUE(detector().assess(std::nullopt, std::nullopt, body, shown).signals.empty()) << term;
+        }
+    }
+    EXPECT_EQ(EmailRiskDetector::scanLimitCovering(std::numeric_limits<std::int64_t>::max()),
+              std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(EmailRiskDetector, SharedPatternsAreSafeAcrossThreads) {

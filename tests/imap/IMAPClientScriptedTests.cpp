@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "imap/IMAPClient.hpp"
+#include "imap/IMAPCommandEngine.hpp"
+#include "imap/IMAPConnection.hpp"
 #include "imap/IMAPError.hpp"
 #include "imap/ScriptedTLSServer.hpp"
 
@@ -238,6 +240,7 @@ TEST(IMAPClientScripted, RejectedMoveAndFailedCopy) {
         p.send("A0008 OK bye\r\n");
     });
     auto client = clientFor(server);
+    EXPECT_FALSE(client.isUsable());
     client.connect();
     EXPECT_EQ(caught([&] { client.markRead(7); }).kind(), IMAPError::Kind::mailboxNotSelected);
     client.selectInbox(false);
@@ -249,8 +252,10 @@ TEST(IMAPClientScripted, RejectedMoveAndFailedCopy) {
 
     auto copyFailed = caught([&] { client.move(7, "Archive", true); });
     EXPECT_EQ(copyFailed.description(), "IMAP UID failed: [TRYCREATE] no such mailbox");
+    EXPECT_TRUE(client.isUsable());
     client.markRead(7);  // the session goes on after clean refusals
     client.disconnect();
+    EXPECT_FALSE(client.isUsable());
     ASSERT_TRUE(server.waitUntilDone());
     EXPECT_EQ(server.failure(), "");
     EXPECT_EQ(server.received().find("STORE 7 +FLAGS (\\Deleted)"), std::string::npos);
@@ -373,17 +378,17 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
              c.listFolders();
          },
          Kind::unexpectedResponse, "A0004", false, 4},
-        {"literal announcement answered with NO", ScriptedTLSServer::Mode::tls,
+        {"literal announcement answered with a stale completion", ScriptedTLSServer::Mode::tls,
          [](ScriptedPeer& p) {
              preludeAndExamine(p);
              p.readLine();
-             p.send("A0004 NO [CANNOT] no literals today\r\n");
+             p.send("A0003 OK late\r\n");
          },
          [&](IMAPClient& c) {
              examine(c);
              c.searchInbox(fromSender("alice"), 10);
          },
-         Kind::unexpectedResponse, "A0004 NO [CANNOT] no literals today", false, 4},
+         Kind::unexpectedResponse, "A0003 OK late", false, 4},
         {"a response line past the size limit", ScriptedTLSServer::Mode::tls,
          [](ScriptedPeer& p) {
              preludeAndExamine(p);
@@ -413,6 +418,7 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
             EXPECT_GE(elapsed, 0.25);
         }
         EXPECT_LT(elapsed, 5.0);  // no hang; generous for loaded sanitizer runs
+        EXPECT_FALSE(client.isUsable());
 
         std::this_thread::sleep_for(c.timesOut ? 1200ms : 0ms);  // let late bytes arrive
         auto next = Clock::now();
@@ -425,6 +431,47 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
         nextTag += std::to_string(c.failingTag + 1);
         EXPECT_EQ(server.received().find(nextTag + " "), std::string::npos);
     }
+}
+
+// A server may send untagged data at any time, also between a literal's announcement and its "+";
+// such a line used to break the command. A completion in place of the "+" ends the command.
+TEST(IMAPClientScripted, LiteralWaitGathersUntaggedDataAndTakesAnEarlyCompletion) {
+    ScriptedTLSServer server([](ScriptedPeer& p) {
+        expectLine(p, "A0001 X {3}");
+        p.send("* 4 EXISTS\r\n* OK [ALERT] {5}\r\nhello\r\n+ go\r\n");
+        if (p.readExactly(3) != "abc") throw std::runtime_error("literal bytes differ");
+        expectLine(p, " Y {2}");
+        p.send("* 1 EXPUNGE\r\n+ \r\n");
+        if (p.readExactly(2) != "de") throw std::runtime_error("literal bytes differ");
+        expectLine(p, "");
+        p.send("* DATA\r\nA0001 OK done\r\n");
+        expectLine(p, "A0002 X {3}");
+        p.send("* 5 EXISTS\r\nA0002 NO [CANNOT] no literals today\r\n");
+        expectLine(p, "A0003 Z");
+        p.send("A0003 OK still in step\r\n");
+        p.waitForClose();
+    });
+    auto connection = std::make_unique<IMAPConnection>("localhost", server.port(), shortTimeout);
+    connection->connect();
+    IMAPCommandEngine engine;
+    engine.attach(std::move(connection));
+    using Arg = IMAPArg;
+
+    const auto both = engine.executeArgs({Arg::raw("X "), Arg::literal("abc"), Arg::raw(" Y "), Arg::literal("de")});
+    EXPECT_EQ(both.lines,
+              (std::vector<std::string>{"* 4 EXISTS", "* OK [ALERT] {5}\r\nhello", "* 1 EXPUNGE", "* DATA"}));
+    EXPECT_EQ(both.completion.status, IMAPParser::Completion::Status::ok);
+
+    const auto refused = engine.executeArgs({Arg::raw("X "), Arg::literal("abc"), Arg::raw(" Y")});
+    EXPECT_EQ(refused.lines, std::vector<std::string>{"* 5 EXISTS"});
+    EXPECT_EQ(refused.completion.status, IMAPParser::Completion::Status::no);
+    EXPECT_EQ(refused.completion.text, "[CANNOT] no literals today");
+    EXPECT_TRUE(engine.isUsable());
+    EXPECT_EQ(engine.execute("Z").completion.text, "still in step");
+    engine.close();
+    ASSERT_TRUE(server.waitUntilDone());
+    EXPECT_EQ(server.failure(), "");
+    EXPECT_EQ(server.received().find("A0002 X {3}\r\nabc"), std::string::npos) << "no literal after the refusal";
 }
 
 TEST(IMAPClientScripted, GreetingWithoutAsterisk) {

@@ -178,6 +178,32 @@ TEST(SensitiveBodyGate, ScansTheCollapsedTextTheSnippetIsCutFrom) {
     EXPECT_EQ(textOf(item, "snippet").find("verification"), std::string::npos);
 }
 
+// A window that ended inside a keyword was scanned only up to its edge, so a 1000-character summary
+// and a body showed the code just before the keyword.
+TEST(SensitiveBodyGate, AKeywordCutByTheShownWindowStillWithholds) {
+    struct Case {
+        const char* tool;
+        const char* args;
+        std::size_t window;
+    } cases[] = {
+        {"get_message_summary", R"({"uid": 1})", 1000},
+        {"get_message_body", R"({"uid": 1, "maxChars": 1000})", 1000},
+        {"get_message_body", R"({"uid": 1})", 4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+        ToolHarness h;
+        // "verification code" starts 9 characters before the edge of the window.
+        h.box.add(1, "Account update", std::string(c.window - 25, 'a') + " 904417 is your verification code");
+        auto r = h.call(c.tool, c.args);
+        ASSERT_FALSE(r.isError);
+        EXPECT_EQ(r.structured.serialized().find("904417"), std::string::npos) << "the code was shown";
+        const bool withheld = member(r.structured, "bodyWithheld") == JSONValue(true) ||
+                              member(r.structured, "blocked") == JSONValue(true);
+        EXPECT_TRUE(withheld);
+    }
+}
+
 TEST(SensitiveBodyGate, SwitchedOff) {
     ToolHarness h;
     h.configure([](SafetySettings& s) { s.blockAuthCodeBodies = false; });
@@ -188,6 +214,27 @@ TEST(SensitiveBodyGate, SwitchedOff) {
     EXPECT_EQ(member(item, "detectedRiskSignals"),
               JSONValue::parse(R"([{"category":"otp","term":"otp","location":"subject"}])"));
     EXPECT_TRUE(h.box.called("BODY 1"));
+}
+
+// A search or a cleanup proposal whose connection broke part-way answered success, with a null
+// snippet for every message after the break. It fails as the other tools do, so the AI can try
+// again; a body fetch the server refuses keeps its null snippet (HeaderObjectsAndTheGate).
+TEST(SensitiveBodyGate, ABrokenSessionFailsTheCall) {
+    for (const char* tool : {"search_inbox", "propose_inbox_cleanup", "get_message_summary"}) {
+        for (const IMAPError& error : {IMAPError::timeout(), IMAPError::connectionClosed()}) {
+            SCOPED_TRACE(std::string(tool) + ": " + error.description());
+            ToolHarness h;
+            h.box.add(1, "First", "one");
+            h.box.add(2, "Second", "two").bodyError = error;
+            h.box.add(3, "Third", "three");
+            auto r = h.call(tool, std::string(tool) == "get_message_summary" ? R"({"uid": 2})" : "{}");
+            EXPECT_TRUE(r.isError);
+            EXPECT_EQ(r.structured, JSONValue(JSONValue::Object{{"error", error.description()}}));
+            EXPECT_EQ(ToolHarness::toolLog().back(), "tool " + std::string(tool) + " failed: " + error.description());
+            EXPECT_FALSE(h.box.called("BODY 1"));
+            EXPECT_EQ(h.box.calls.back(), "disconnect");
+        }
+    }
 }
 
 TEST(GetMessageSummary, Shapes) {

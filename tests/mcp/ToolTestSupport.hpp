@@ -75,7 +75,10 @@ class MemoryKeychain final : public KeychainBackend {
 struct FakeMessage {
     IMAPMessage message;
     std::optional<std::string> body;  // none: no text part
-    bool bodyFails = false;           // fetchBodyText throws
+    bool bodyFails = false;           // fetchBodyText throws as for a NO answer; the session goes on
+    // fetchBodyText throws this; a time-out or a lost connection breaks the session, as it would a
+    // real one: every later operation of that client fails with connectionClosed.
+    std::optional<IMAPError> bodyError;
 };
 
 // The state of the fake server, shared by every client a test's factory makes.
@@ -135,6 +138,7 @@ class FakeIMAPClient : public IMAPClient {
 
     void connect() override { step("connect", "connect"); }
     void disconnect() noexcept override { box_->calls.push_back("disconnect"); }
+    bool isUsable() const override { return !broken_; }
     std::vector<IMAPFolder> listFolders() override {
         step("LIST", "list");
         return box_->folders;
@@ -172,6 +176,12 @@ class FakeIMAPClient : public IMAPClient {
         if (it == box_->messages.end())
             throw IMAPError::unexpectedResponse("Message not found for UID " + std::to_string(uid));
         if (it->second.bodyFails) throw IMAPError::commandFailed("UID", "fetch failed");
+        if (const auto& error = it->second.bodyError) {
+            using Kind = IMAPError::Kind;
+            broken_ = error->kind() == Kind::timeout || error->kind() == Kind::connectionClosed ||
+                      error->kind() == Kind::connectionFailed;
+            throw *error;
+        }
         if (!it->second.body) return {"", false};
         return {*it->second.body, true};
     }
@@ -187,8 +197,10 @@ class FakeIMAPClient : public IMAPClient {
 
   private:
     std::shared_ptr<FakeMailbox> box_;
+    bool broken_ = false;
 
     void step(std::string call, const std::string& operation) {
+        if (broken_) throw IMAPError::connectionClosed();  // nothing reaches the server any more
         box_->calls.push_back(std::move(call));
         if (auto it = box_->failures.find(operation); it != box_->failures.end()) throw it->second;
     }

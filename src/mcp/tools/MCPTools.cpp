@@ -80,15 +80,18 @@ MCPTools::SnippetResult MCPTools::gatedSnippet(IMAPClient& client, const IMAPMes
     try {
         body = client.fetchBodyText(message.uid);
     } catch (const IMAPError&) {
-        // One unreadable body must not sink the rest of the tool's work; the session goes on.
+        // A body the server refuses (NO, BAD) must not sink the rest of the tool's work. A broken
+        // session would give no more bodies at all: the call fails, so the AI can try again.
+        if (!client.isUsable()) throw;
         return {std::nullopt, false, std::move(header)};
     }
     if (!body.hadText) return {std::nullopt, false, std::move(header)};
 
     // Scan the collapsed text that the snippet is cut from, so the scan covers all that is shown:
-    // flattened markup cannot push a code past the window, nor a line break split a keyword.
+    // flattened markup cannot push a code past the window, nor a line break split a keyword, nor
+    // a keyword cut by the window's edge go unseen.
     const std::string shown = IMAPParser::snippet(body.text, std::numeric_limits<std::size_t>::max()).text;
-    RiskAssessment withBody = detector_.assess(subject, sender, shown, maxChars);
+    RiskAssessment withBody = detector_.assess(subject, sender, shown, EmailRiskDetector::scanLimitCovering(maxChars));
     if (safety.blockAuthCodeBodies && withBody.shouldBlockBody()) return {std::nullopt, true, std::move(withBody)};
     const std::size_t limit = maxChars > 0 ? static_cast<std::size_t>(maxChars) : 0;
     return {IMAPParser::snippet(shown, limit).text, false, std::move(withBody)};

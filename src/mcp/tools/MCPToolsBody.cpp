@@ -50,15 +50,17 @@ ToolCallResult MCPTools::getMessageBody(const JSONValue& arguments) const {
         }
 
         const std::int64_t limit = SafetyPolicy(config.safety).clampBodyChars(requested);
+        const std::size_t cap = static_cast<std::size_t>(limit > 0 ? limit : 1);
         // Scan what is returned: leading blank lines must not push the returned text past the
-        // scanned window, and a keyword split by a line break must still be seen.
+        // scanned window, a keyword split by a line break must still be seen, and so must one
+        // that the cut at the limit runs through.
         const std::string trimmedText(text::trimmed(body.text));
         const RiskAssessment withBody =
-            detector().assess(subject, sender, text::collapseWhitespace(trimmedText), limit);
+            detector().assess(subject, sender, text::collapseWhitespace(trimmedText),
+                              EmailRiskDetector::scanLimitCovering(static_cast<std::int64_t>(cap)));
         if (block && withBody.shouldBlockBody())
             return ToolCallResult(bodyBlocked(*uid, withBody, riskSignalsJSON(withBody.signals)));
 
-        const std::size_t cap = static_cast<std::size_t>(limit > 0 ? limit : 1);
         std::string returned = trimmedText;
         bool truncated = false;
         if (text::characterCount(trimmedText) > cap) {
