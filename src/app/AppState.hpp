@@ -64,7 +64,8 @@ class AppState : public QObject {
 
     struct Settings {
         std::filesystem::path claudeDesktopConfigFile;  // claude_desktop_config.json
-        std::string cliHelperPath;                      // empty: the helper next to this program
+        // Empty: the helper next to this program, else fallbackCLIHelperPath.
+        std::string cliHelperPath;
         std::string appleIDPage;
         std::string appPasswordHelpJapanese;
         std::string claudeDesktopDownloadPage;
@@ -142,6 +143,8 @@ class AppState : public QObject {
     // Desktop client registration and clipboard texts.
     Q_INVOKABLE QString cliHelperPath() const;
     Q_INVOKABLE void refreshClaudeStatus();
+    // Tells the screens to read isClaudeDesktopInstalled again (it is looked up on every read).
+    Q_INVOKABLE void refreshClaudeDesktopInstalled();
     Q_INVOKABLE void setupClaudeDesktop();
     Q_INVOKABLE void restartClaudeDesktop();
     Q_INVOKABLE void copyClaudeCodeCommand();

@@ -338,7 +338,8 @@ TEST(AppStateLogs, KeepsTheNewest500AndClearEmptiesBufferAndLists) {
     EXPECT_EQ(entries.size(), 500u);
     EXPECT_EQ(entries.front().message, "line 10");
     EXPECT_EQ(state->recentLogs()->count(), 8);
-    EXPECT_EQ(state->recentLogs()->data(state->recentLogs()->index(0), LogListModel::MessageRole).toString(), "line 509");
+    EXPECT_EQ(state->recentLogs()->data(state->recentLogs()->index(0), LogListModel::MessageRole).toString(),
+              "line 509");
 
     state->clearLogs();
     EXPECT_EQ(state->logs()->count(), 0);
@@ -464,7 +465,8 @@ TEST(AppStateConnection, TypedPasswordWinsOverTheStoredOne) {
     EXPECT_EQ(f.server->lastPassword, "typed");
     state->setPasswordInput("");
     state->testConnection();
-    ASSERT_TRUE(waitUntil([&] { return f.server->clientsMade == 2 && state->connectionState() == Connection::Success; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return f.server->clientsMade == 2 && state->connectionState() == Connection::Success; }));
     EXPECT_EQ(f.server->lastPassword, "stored");
 }
 
@@ -512,12 +514,11 @@ TEST_P(ConnectionFailure, IsShownAndRecordedWithoutChangingTheScreen) {
     state->setLanguage(AppLanguage::english);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ConnectionFailure,
-    ::testing::Values(FailureCase{"IMAPError", IMAPError::authenticationFailed(), false,
-                                  IMAPError::authenticationFailed().description()},
-                      FailureCase{"OtherError", std::nullopt, true, "接続に失敗しました。"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionFailure,
+                         ::testing::Values(FailureCase{"IMAPError", IMAPError::authenticationFailed(), false,
+                                                       IMAPError::authenticationFailed().description()},
+                                           FailureCase{"OtherError", std::nullopt, true, "接続に失敗しました。"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppStateConnection, ResultsGoIntoTheConfigurationAsEditedMeanwhile) {
     StateFixture f;
@@ -614,7 +615,8 @@ TEST(AppStateMainThread, StaysFreeWhileTheKeyringIsSlow) {
     state->loadKeychainState();
     state->testConnection();  // reads the stored password: the slow keyring again
     EXPECT_LT(call.elapsed(), 1000);
-    const int ticks = ticksUntil([&] { return state->hasSavedPassword() && state->connectionState() == Connection::Success; });
+    const int ticks =
+        ticksUntil([&] { return state->hasSavedPassword() && state->connectionState() == Connection::Success; });
     EXPECT_GT(ticks, 50);
 }
 
