@@ -317,10 +317,12 @@ bool AppState::save() {
     persisting_ = false;
     config_->setValue(next);
     persisting_ = true;
+    bool wrotePassword = false;
     try {
         store_.save(config_->value());
         if (!passwordInput_.isEmpty()) {
             keychain_.save(passwordInput_.toStdString(), trimmed);
+            wrotePassword = true;
             setPasswordInput(QString());
         }
     } catch (...) {
@@ -329,7 +331,13 @@ bool AppState::save() {
         showToast(tr("Couldn't save: ") + toQString(detail));
         return false;
     }
-    refreshPasswordPresence();
+    // A password just written is there; otherwise the keyring is asked off the main thread.
+    if (wrotePassword) {
+        ++presenceGeneration_;
+        setHasSavedPassword(true);
+    } else {
+        loadKeychainState();
+    }
     AppLogger::info(Category::app, "Settings saved for " + AppLogger::redact(trimmed));
     return true;
 }
@@ -342,20 +350,20 @@ void AppState::setHasSavedPassword(bool value) {
     if (wasFullySetUp != isFullySetUp()) emit isFullySetUpChanged();
 }
 
-void AppState::refreshPasswordPresence() {
-    const std::string& email = config_->value().email;
-    setHasSavedPassword(!email.empty() && storedPasswordPresent(keychain_, email));
-}
-
 void AppState::loadKeychainState() {
     const std::string email = config_->value().email;
+    // Only the newest check counts: an older answer may come back later.
+    const auto generation = ++presenceGeneration_;
     if (email.empty()) {
         setHasSavedPassword(false);
         return;
     }
     offMainThread(
         this, [keychain = keychain_, email] { return storedPasswordPresent(keychain, email); },
-        [](AppState& state, bool present) { state.setHasSavedPassword(present); });
+        [generation, email](AppState& state, bool present) {
+            if (generation == state.presenceGeneration_ && state.config_->value().email == email)
+                state.setHasSavedPassword(present);
+        });
 }
 
 void AppState::persistConfigQuietly() {
@@ -384,20 +392,39 @@ void AppState::setMode(bool allowChanges) {
 void AppState::deletePassword() {
     const std::string email = config_->value().email;
     if (email.empty()) return;
-    std::string reason;
-    try {
-        keychain_.remove(email);
-    } catch (...) {
-        reason = describe(std::current_exception());
-    }
-    refreshPasswordPresence();
-    if (reason.empty() && !hasSavedPassword_) {
+    struct Outcome {
+        std::string reason;  // why the deletion failed; empty when it did not
+        bool stillStored = false;
+    };
+    const auto generation = ++presenceGeneration_;
+    offMainThread(
+        this,
+        [keychain = keychain_, email] {
+            Outcome outcome;
+            try {
+                keychain.remove(email);
+            } catch (...) {
+                outcome.reason = describe(std::current_exception());
+            }
+            outcome.stillStored = storedPasswordPresent(keychain, email);
+            return outcome;
+        },
+        [email, generation](AppState& state, Outcome outcome) {
+            // The flag follows the newest check, and only for the address that is set now.
+            if (generation == state.presenceGeneration_ && state.config_->value().email == email)
+                state.setHasSavedPassword(outcome.stillStored);
+            state.finishDeletePassword(outcome.reason, outcome.stillStored);
+        });
+}
+
+void AppState::finishDeletePassword(std::string reason, bool stillStored) {
+    if (reason.empty() && !stillStored) {
         showToast(tr("Removed the app password from the keyring."));
         return;
     }
     // A failed deletion, or a password still there: say so, with what the keyring answered.
     if (reason.empty()) reason = "the password is still stored";
-    showToast(tr("Couldn't remove the app password from the keyring: ") + toQString(reason));
+    showToast(tr("Couldn't remove the app password from the keyring: ") + QString::fromStdString(reason));
 }
 
 // Connection test

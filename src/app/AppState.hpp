@@ -173,7 +173,7 @@ class AppState : public QObject {
     void applyLanguage(AppLanguage language);
     void applyTranslator();
     void appendLog(const LogEntry& entry);
-    void refreshPasswordPresence();
+    void finishDeletePassword(std::string reason, bool stillStored);
     void setHasSavedPassword(bool value);
     void setConnection(ConnectionState state, const QString& message);
     void finishConnectionTest(bool noPassword, const IMAPConnectionTestResult& result);
@@ -199,6 +199,7 @@ class AppState : public QObject {
     QTranslator* translator_ = nullptr;
     bool translatorInstalled_ = false;
     bool persisting_ = true;
+    std::uint64_t presenceGeneration_ = 0;
 };
 
 }  // namespace mossgate

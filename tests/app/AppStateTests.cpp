@@ -121,7 +121,7 @@ TEST(AppStateSave, EmptyPasswordFieldLeavesTheKeychainAlone) {
     state->config()->setEmail("me@icloud.com");
     EXPECT_TRUE(state->save());
     EXPECT_EQ(f.keychainBackend->items.at("me@icloud.com"), "stored");
-    EXPECT_TRUE(state->hasSavedPassword());
+    ASSERT_TRUE(waitUntil([&] { return state->hasSavedPassword(); }));
 }
 
 TEST(AppStateSave, AKeychainFailureIsShownAfterTheFileWasWritten) {
@@ -370,6 +370,7 @@ TEST(AppStatePassword, DeleteWithoutAnAddressDoesNothing) {
     StateFixture f;
     auto state = f.makeState();
     state->deletePassword();
+    spin(std::chrono::milliseconds(100));
     EXPECT_TRUE(state->toast().isEmpty());
 }
 
@@ -381,6 +382,7 @@ TEST(AppStatePassword, DeleteRemovesAndSaysSo) {
     state->loadKeychainState();
     ASSERT_TRUE(waitUntil([&] { return state->hasSavedPassword(); }));
     state->deletePassword();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
     EXPECT_FALSE(state->hasSavedPassword());
     EXPECT_TRUE(f.keychainBackend->items.empty());
     EXPECT_EQ(state->toast(), "Removed the app password from the keyring.");
@@ -393,6 +395,7 @@ TEST(AppStatePassword, AFailedDeleteSaysSoWithTheKeyringsReason) {
     auto state = f.makeState();
     f.keychainBackend->failure = KeychainStatus::notAvailable;
     state->deletePassword();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
     EXPECT_EQ(state->toast(),
               "Couldn't remove the app password from the keyring: Keychain error -25291: scripted failure");
     f.keychainBackend->failure.reset();
@@ -418,6 +421,7 @@ TEST(AppStatePassword, APasswordStillThereAfterDeleteIsNoSuccess) {
     f.keychainOverride = std::make_shared<StickyKeychain>(f.keychainBackend);
     auto state = f.makeState();
     state->deletePassword();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
     EXPECT_TRUE(state->toast().startsWith("Couldn't remove the app password from the keyring: "));
     EXPECT_TRUE(state->hasSavedPassword());
 }
@@ -618,6 +622,13 @@ TEST(AppStateMainThread, StaysFreeWhileTheKeyringIsSlow) {
     const int ticks =
         ticksUntil([&] { return state->hasSavedPassword() && state->connectionState() == Connection::Success; });
     EXPECT_GT(ticks, 50);
+
+    call.restart();
+    EXPECT_TRUE(state->save());  // nothing typed: the presence check reads the keyring again
+    state->deletePassword();     // and so does the check after deleting
+    EXPECT_LT(call.elapsed(), 1000);
+    EXPECT_GT(ticksUntil([&] { return !state->toast().isEmpty(); }), 50);
+    EXPECT_EQ(state->toast(), "Removed the app password from the keyring.");
 }
 
 TEST(AppStateMainThread, StaysFreeWhileTheServerIsSlow) {
