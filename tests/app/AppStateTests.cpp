@@ -442,6 +442,45 @@ TEST(AppStatePassword, LoadKeychainStateCountsAnEmptyOrUnreadablePasswordAsNone)
     ASSERT_TRUE(waitUntil([&] { return !state->hasSavedPassword(); }));
 }
 
+// A store whose first read waits at a gate.
+class FirstReadWaits : public KeychainBackend {
+  public:
+    FirstReadWaits(std::shared_ptr<MemoryKeychain> inner, std::shared_ptr<Gate> gate)
+        : inner_(std::move(inner)), gate_(std::move(gate)) {}
+    KeychainResult add(const KeychainQuery& q, std::string_view data) override { return inner_->add(q, data); }
+    KeychainResult copy(const KeychainQuery& q) override {
+        if (reads_++ == 0) {
+            KeychainResult early = inner_->copy(q);
+            gate_->wait();
+            return early;
+        }
+        return inner_->copy(q);
+    }
+    KeychainResult remove(const KeychainQuery& q) override { return inner_->remove(q); }
+
+  private:
+    std::shared_ptr<MemoryKeychain> inner_;
+    std::shared_ptr<Gate> gate_;
+    std::atomic<int> reads_{0};
+};
+
+TEST(AppStatePassword, AnOlderCheckThatAnswersLateDoesNotWin) {
+    StateFixture f;
+    f.writeConfig(signedInConfig());
+    f.keychainBackend->items["user@example.com"] = "pw";
+    auto gate = std::make_shared<Gate>();
+    f.keychainOverride = std::make_shared<FirstReadWaits>(f.keychainBackend, gate);
+    auto state = f.makeState();
+    state->loadKeychainState();  // finds the password, then waits
+    spin(std::chrono::milliseconds(50));
+    state->deletePassword();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_FALSE(state->hasSavedPassword());
+    gate->open();
+    spin(std::chrono::milliseconds(200));
+    EXPECT_FALSE(state->hasSavedPassword());
+}
+
 // The connection test over a stand-in client (the real server: AppStateDovecotTests)
 
 TEST(AppStateConnection, NoPasswordFailsAndRecordsNothing) {
