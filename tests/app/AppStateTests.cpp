@@ -248,6 +248,40 @@ TEST(AppStateLanguage, TheSavedLanguageIsUsedAtStart) {
     state->setLanguage(AppLanguage::english);
 }
 
+TEST(AppStateLanguage, EveryStateTextHasItsJapanese) {
+    StateFixture f;
+    auto state = f.makeState();
+    state->setLanguage(AppLanguage::japanese);
+    const std::vector<std::pair<const char*, const char*>> texts = {
+        {"Please enter your email.", "メールアドレスを入力してください。"},
+        {"Couldn't save: ", "保存に失敗しました: "},
+        {"Removed the app password from the keyring.", "キーリングからアプリ用パスワードを削除しました。"},
+        {"Couldn't remove the app password from the keyring: ",
+         "キーリングからアプリ用パスワードを削除できませんでした: "},
+        {"No app password. Type it in, then press Connect.",
+         "アプリ用パスワードがありません。入力して「接続」を押してください。"},
+        {"Connection failed.", "接続に失敗しました。"},
+        {"Connected! You're signed in to iCloud Mail.", "接続できました！ iCloud メールにログインできています。"},
+        {"Connected to Claude Desktop. Please restart Claude Desktop.",
+         "Claude Desktop に連携しました。Claude Desktop を再起動してください。"},
+        {"Couldn't connect. Make sure Claude Desktop is installed.",
+         "連携に失敗しました。Claude Desktop がインストールされているか確認してください。"},
+        {"Restarted Claude Desktop.", "Claude Desktop を再起動しました。"},
+        {"Claude Desktop wasn't found. Please install it first.",
+         "Claude Desktop が見つかりませんでした。先にインストールしてください。"},
+        {"Claude Desktop didn't quit in time. Quit it yourself, then open it again.",
+         "Claude Desktop が時間内に終了しませんでした。手動で終了してから、もう一度開いてください。"},
+        {"Couldn't open Claude Desktop. Please open it yourself.",
+         "Claude Desktop を開けませんでした。手動で開いてください。"},
+        {"Command copied. Paste it into your terminal and run it.",
+         "コマンドをコピーしました。ターミナルに貼り付けて実行してください。"},
+        {"Copied the connection config.", "連携設定をコピーしました。"},
+    };
+    for (const auto& [english, japanese] : texts)
+        EXPECT_EQ(QCoreApplication::translate("mossgate::AppState", english), QString::fromUtf8(japanese)) << english;
+    state->setLanguage(AppLanguage::english);
+}
+
 struct ChooseCase {
     const char* name;
     std::string email;
