@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTranslator>
 #include <QVariantList>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -22,6 +24,8 @@
 #include "core/AppLanguage.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/KeychainStore.hpp"
+#include "core/LogEntry.hpp"
+#include "imap/IMAPConnectionTest.hpp"
 
 namespace mossgate {
 
@@ -61,10 +65,17 @@ class AppState : public QObject {
 
     struct Settings {
         std::filesystem::path claudeDesktopConfigFile;  // claude_desktop_config.json
-        std::string cliHelperPath;                      // empty: the helper next to this program
+        // Empty: the helper next to this program, else fallbackCLIHelperPath.
+        std::string cliHelperPath;
         std::string appleIDPage;
         std::string appPasswordHelpJapanese;
         std::string claudeDesktopDownloadPage;
+        // The locale-neutral form of the app-password help page (Help menu).
+        std::string appPasswordHelp;
+        // The desktop entry id of the desktop client ("claude-desktop.desktop").
+        std::string claudeDesktopEntryId;
+        // Where the helper is installed when none sits next to this program.
+        std::string fallbackCLIHelperPath;
         std::chrono::milliseconds quitBound{5000};
         std::chrono::milliseconds toastDuration{3000};
         // The standard ones when left empty.
@@ -78,6 +89,9 @@ class AppState : public QObject {
         std::shared_ptr<DesktopServices> desktop;
         std::shared_ptr<DesktopClientControl> desktopClient;
         Settings settings;
+        // The real stores, IMAP client, desktop services and Claude Desktop control of this
+        // computer, with the standard settings.
+        static Dependencies standard();
     };
 
     explicit AppState(Dependencies deps, QObject* parent = nullptr);
@@ -130,6 +144,8 @@ class AppState : public QObject {
     // Desktop client registration and clipboard texts.
     Q_INVOKABLE QString cliHelperPath() const;
     Q_INVOKABLE void refreshClaudeStatus();
+    // Tells the screens to read isClaudeDesktopInstalled again (it is looked up on every read).
+    Q_INVOKABLE void refreshClaudeDesktopInstalled();
     Q_INVOKABLE void setupClaudeDesktop();
     Q_INVOKABLE void restartClaudeDesktop();
     Q_INVOKABLE void copyClaudeCodeCommand();
@@ -138,6 +154,8 @@ class AppState : public QObject {
     Q_INVOKABLE void openAppleIDPage();
     Q_INVOKABLE void openAppPasswordHelp();
     Q_INVOKABLE void openClaudeDesktopDownload();
+    // The locale-neutral help page (the Help menu's item).
+    Q_INVOKABLE void openAppPasswordHelpNeutral();
 
   signals:
     void passwordInputChanged();
@@ -153,6 +171,17 @@ class AppState : public QObject {
 
   private:
     // ... implementation details are the state's own.
+    void applyLanguage(AppLanguage language);
+    void applyTranslator();
+    void appendLog(const LogEntry& entry);
+    void finishDeletePassword(std::string reason, bool stillStored);
+    void setHasSavedPassword(bool value);
+    void setConnection(ConnectionState state, const QString& message);
+    void finishConnectionTest(bool noPassword, const IMAPConnectionTestResult& result);
+    void finishRestart(DesktopClientControl::QuitResult result);
+    void openSetting(const std::string& address);
+    QString toQString(const std::string& text) const { return QString::fromStdString(text); }
+
     ConfigStore store_;
     KeychainStore keychain_;
     Dependencies deps_;
@@ -168,6 +197,10 @@ class AppState : public QObject {
     bool showAdvanced_ = false;
     bool claudeDesktopConfigured_ = false;
     AppLanguage language_ = AppLanguage::english;
+    QTranslator* translator_ = nullptr;
+    bool translatorInstalled_ = false;
+    bool persisting_ = true;
+    std::uint64_t presenceGeneration_ = 0;
 };
 
 }  // namespace mossgate

@@ -21,9 +21,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.brackwell.mossgate"));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
-    AppState state({ConfigStore::shared(), KeychainStore::shared(),
-                    [](const AppConfig& c, const std::string& p) { return IMAPClient::forConfig(c, p); }, nullptr,
-                    nullptr, AppState::Settings::standard()});
+    AppState state(AppState::Dependencies::standard());
     AppStateSingleton::setInstance(&state);
 
     QQmlApplicationEngine engine;
