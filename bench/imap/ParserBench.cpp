@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imap/CapturedResponses.hpp"
+#include "imap/HTMLText.hpp"
 #include "imap/IMAPParser.hpp"
 
 using namespace mossgate;

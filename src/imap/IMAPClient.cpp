@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/AppLogger.hpp"
+#include "imap/HTMLText.hpp"
 #include "imap/IMAPCommandEngine.hpp"
 #include "imap/IMAPConnection.hpp"
 #include "imap/IMAPParser.hpp"

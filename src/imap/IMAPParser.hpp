@@ -1,7 +1,8 @@
 #pragma once
 
 // IMAPParser: stateless functions from IMAP response bytes to the records of IMAPModels, plus
-// header/body decoding, HTML flattening and snippets. Bytes in, values out, no I/O.
+// header/body decoding. Bytes in, values out, no I/O. (HTML flattening and snippets live in
+// HTMLText.hpp.)
 //
 // Every function is total: input of the wrong shape gives no result, a partial result or a
 // fall-back text, never an exception; the caller decides what is a failure. Every function is
@@ -103,21 +104,5 @@ std::optional<std::string> decodeBase64(std::string_view data);
 // The ICU converter name to use for a charset name: the fixed table, else the IANA registry,
 // else (and for an absent name) "UTF-8".
 std::string stringEncoding(const std::optional<std::string>& charset);
-
-// ---- HTML and snippets -----------------------------------------------------------------------
-
-// Decoded HTML → plain text: script/style/head blocks and tags removed, line-ending tags become
-// line feeds, character references decoded. Runs of white space are kept.
-std::string htmlToText(std::string_view html);
-
-struct Snippet {
-    std::string text;
-    bool truncated = false;
-
-    bool operator==(const Snippet&) const = default;
-};
-
-// A single-line preview of at most maxChars user-perceived characters (plus "…" when cut).
-Snippet snippet(std::string_view text, std::size_t maxChars);
 
 }  // namespace mossgate::IMAPParser

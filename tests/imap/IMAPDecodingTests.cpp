@@ -9,6 +9,7 @@
 #include <random>
 
 #include "CapturedResponses.hpp"
+#include "imap/HTMLText.hpp"
 #include "imap/IMAPParser.hpp"
 
 using namespace mossgate;
