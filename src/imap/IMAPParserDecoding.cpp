@@ -34,14 +34,45 @@ struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
-// Converts with ICU, stopping at the first illegal, unassigned or truncated sequence, so a
-// conversion counts only when every byte is valid in the encoding.
+// Opening a converter costs more than converting a typical encoded word, and a mailbox uses few
+// charsets, so each thread keeps the converters it used last. A converter comes back reset and
+// stops at the first illegal, unassigned or truncated sequence.
+class ConverterCache {
+  public:
+    UConverter* get(const char* name) {
+        for (auto& entry : entries_) {
+            if (entry.converter && entry.name == name) {
+                ucnv_reset(entry.converter.get());
+                return entry.converter.get();
+            }
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name, &status));
+        if (U_FAILURE(status) || !converter) return nullptr;
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        if (U_FAILURE(status)) return nullptr;
+        Entry& slot = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        slot.name = name;
+        slot.converter = std::move(converter);
+        return slot.converter.get();
+    }
+
+  private:
+    struct Entry {
+        std::string name;
+        std::unique_ptr<UConverter, ConverterCloser> converter;
+    };
+    std::array<Entry, 4> entries_;
+    std::size_t next_ = 0;
+};
+
+// Converts with ICU, so a conversion counts only when every byte is valid in the encoding.
 std::optional<std::string> convertStrict(std::string_view data, const char* converterName) {
+    thread_local ConverterCache converters;
+    UConverter* const converter = converters.get(converterName);
+    if (converter == nullptr) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(converterName, &status));
-    if (U_FAILURE(status) || !converter) return std::nullopt;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return std::nullopt;
 
     std::u16string units;
     units.reserve(data.size() + 16);
@@ -51,8 +82,7 @@ std::optional<std::string> convertStrict(std::string_view data, const char* conv
     for (;;) {
         UChar* target = chunk.data();
         status = U_ZERO_ERROR;
-        ucnv_toUnicode(converter.get(), &target, chunk.data() + chunk.size(), &source, sourceEnd, nullptr, true,
-                       &status);
+        ucnv_toUnicode(converter, &target, chunk.data() + chunk.size(), &source, sourceEnd, nullptr, true, &status);
         units.append(reinterpret_cast<const char16_t*>(chunk.data()), static_cast<std::size_t>(target - chunk.data()));
         if (status == U_BUFFER_OVERFLOW_ERROR) continue;
         if (U_FAILURE(status)) return std::nullopt;
