@@ -47,7 +47,7 @@ void fetch50(benchmark::State& state) {
     std::size_t messages = 0;
     for (auto _ : state) {
         for (const auto& line : lines) {
-            auto message = IMAPParser::parseFetchMessage(IMAPParser::tokenize(line));
+            auto message = IMAPParser::parseFetchMessage(IMAPParser::tokenizeFlat(line));
             messages += message.has_value();
             benchmark::DoNotOptimize(message);
         }

@@ -19,6 +19,7 @@
 
 #include "imap/IMAPModels.hpp"
 #include "imap/IMAPToken.hpp"
+#include "imap/IMAPTokenList.hpp"
 
 namespace mossgate::IMAPParser {
 
@@ -27,9 +28,15 @@ namespace mossgate::IMAPParser {
 inline constexpr std::size_t maxNestingDepth = 64;
 
 // ---- Responses -------------------------------------------------------------------------------
+//
+// Each parser reads the flat tokens; the overloads taking the tree read a flat view of it.
 
-// One logical line (without its final CR LF, literals inlined as "{n}" CR LF bytes) → tokens.
-// Texts are decoded as UTF-8 with U+FFFD for invalid sequences.
+// One logical line (without its final CR LF, literals inlined as "{n}" CR LF bytes) → tokens,
+// flat. Texts are decoded as UTF-8 with U+FFFD for invalid sequences. This is the one tokenizer;
+// the texts point into `line`, which must outlive the result.
+IMAPTokenList tokenizeFlat(std::string_view line);
+
+// The same tokens as an owning tree.
 std::vector<IMAPToken> tokenize(std::string_view line);
 
 // The status of a tagged response and the text after the status word.
@@ -46,15 +53,19 @@ struct Completion {
 std::optional<Completion> parseCompletion(std::string_view line, std::string_view tag);
 
 // The tokens of one untagged LIST (or LSUB) line → the folder, or nothing.
+std::optional<IMAPFolder> parseList(const IMAPTokenList& tokens);
 std::optional<IMAPFolder> parseList(std::span<const IMAPToken> tokens);
 
 // The tokens of one untagged FETCH line → the message, or nothing (also when it has no UID).
+std::optional<IMAPMessage> parseFetchMessage(const IMAPTokenList& tokens);
 std::optional<IMAPMessage> parseFetchMessage(std::span<const IMAPToken> tokens);
 
 // The elements of a BODYSTRUCTURE (or BODY) list → attachments flag and preferred text part.
+IMAPBodyInfo parseBodyStructure(IMAPTokenList::Elements elements);
 IMAPBodyInfo parseBodyStructure(std::span<const IMAPToken> elements);
 
 // The ENVELOPE list's elements → the envelope (subject and display names RFC 2047 decoded).
+IMAPEnvelope parseEnvelope(IMAPTokenList::Elements elements);
 IMAPEnvelope parseEnvelope(std::span<const IMAPToken> elements);
 
 // Decimal unsigned 32-bit number: digits, optionally after one "+"; nothing otherwise.
@@ -62,10 +73,12 @@ std::optional<std::uint32_t> parseUInt32(std::string_view text);
 
 // The tokens of an untagged "* SEARCH ..." line → every following atom or string that reads as a
 // 32-bit UID, in order; empty for any other line.
+std::vector<std::uint32_t> parseSearchUIDs(const IMAPTokenList& tokens);
 std::vector<std::uint32_t> parseSearchUIDs(std::span<const IMAPToken> tokens);
 
 // The tokens of an untagged "* CAPABILITY ..." line → every following atom or string, upper-cased;
 // empty for any other line.
+std::vector<std::string> parseCapabilities(const IMAPTokenList& tokens);
 std::vector<std::string> parseCapabilities(std::span<const IMAPToken> tokens);
 
 // The bytes of the first well-formed literal announcement "{n}" or "{n+}" followed by CR LF in a

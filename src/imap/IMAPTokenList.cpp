@@ -1,0 +1,84 @@
+#include "imap/IMAPTokenList.hpp"
+
+#include <utility>
+
+namespace mossgate {
+
+const IMAPTokenList::Token* IMAPTokenList::Elements::at(std::size_t index) const {
+    for (const Token* token = first_; token < last_; token += token->size)
+        if (index-- == 0) return token;
+    return nullptr;
+}
+
+std::size_t IMAPTokenList::Elements::count() const {
+    std::size_t n = 0;
+    for (const Token* token = first_; token < last_; token += token->size) ++n;
+    return n;
+}
+
+void IMAPTokenList::addOwned(IMAPToken::Kind kind, std::string text) {
+    texts_.push_front(std::move(text));
+    add(kind, texts_.front());
+}
+
+IMAPTokenList IMAPTokenList::of(std::span<const IMAPToken> tokens) {
+    IMAPTokenList out;
+    out.reserve(tokens.size());
+    // Depth-first without recursion: a tree built by hand may nest deeper than the stack allows.
+    struct Open {
+        std::span<const IMAPToken> rest;
+        std::size_t list;  // index of the list token, or npos for the top level
+    };
+    constexpr std::size_t top = static_cast<std::size_t>(-1);
+    std::vector<Open> open{{tokens, top}};
+    while (!open.empty()) {
+        Open& current = open.back();
+        if (current.rest.empty()) {
+            if (current.list != top) out.closeList(current.list);
+            open.pop_back();
+            continue;
+        }
+        const IMAPToken& token = current.rest.front();
+        current.rest = current.rest.subspan(1);
+        if (token.isList()) {
+            const std::size_t list = out.openList();
+            open.push_back({token.items, list});  // `current` is not used after this
+        } else if (token.hasText()) {
+            out.add(token.kind, token.text);
+        } else {
+            out.add(token.kind, {});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::vector<IMAPToken> treeOf(IMAPTokenList::Elements elements) {
+    std::vector<IMAPToken> out;
+    for (const auto& token : elements) {
+        switch (token.kind) {
+            case IMAPToken::Kind::atom:
+                out.push_back(IMAPToken::atom(std::string(token.text)));
+                break;
+            case IMAPToken::Kind::string:
+                out.push_back(IMAPToken::string(std::string(token.text)));
+                break;
+            case IMAPToken::Kind::list:
+                out.push_back(IMAPToken::list(treeOf(token.items())));
+                break;
+            case IMAPToken::Kind::nilToken:
+                out.push_back(IMAPToken::nil());
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<IMAPToken> IMAPTokenList::toTokens() const {
+    return treeOf(elements());
+}
+
+}  // namespace mossgate
