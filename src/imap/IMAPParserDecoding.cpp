@@ -190,31 +190,34 @@ std::string decodeQuotedPrintable(std::string_view data, bool underscoreAsSpace)
 }
 
 std::optional<std::string> decodeBase64(std::string_view data) {
-    std::string symbols;
-    symbols.reserve(data.size());
+    // Two passes over the input: the count of symbols decides validity of the length before any
+    // output is made, and no filtered copy is needed.
+    std::size_t symbols = 0;
     for (char c : data)
-        if (c == '=' || base64Value(c) >= 0) symbols.push_back(c);
-    if (symbols.size() % 4 != 0) return std::nullopt;
+        if (c == '=' || base64Value(c) >= 0) ++symbols;
+    if (symbols % 4 != 0) return std::nullopt;
     std::string out;
-    out.reserve(symbols.size() / 4 * 3);
-    for (std::size_t i = 0; i < symbols.size(); i += 4) {
-        const bool last = i + 4 == symbols.size();
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = symbols[i + static_cast<std::size_t>(k)];
-            if (c == '=') {
-                // Padding only at the end of the last quantum: "xx==" or "xxx=".
-                if (!last || k < 2) return std::nullopt;
-                ++padding;
-                v[k] = 0;
-            } else {
-                if (padding > 0) return std::nullopt;
-                v[k] = base64Value(c);
-            }
+    out.reserve(symbols / 4 * 3);
+    const std::size_t lastQuantum = symbols / 4 - 1;  // unused when there are no symbols
+    std::size_t seen = 0;
+    unsigned v[4] = {0, 0, 0, 0};
+    int padding = 0;
+    for (char c : data) {
+        const int value = c == '=' ? -2 : base64Value(c);
+        if (value == -1) continue;
+        const std::size_t k = seen % 4;
+        if (value == -2) {
+            // Padding only at the end of the last quantum: "xx==" or "xxx=".
+            if (seen / 4 != lastQuantum || k < 2) return std::nullopt;
+            ++padding;
+            v[k] = 0;
+        } else {
+            if (padding > 0) return std::nullopt;
+            v[k] = static_cast<unsigned>(value);
         }
-        const unsigned triple =
-            (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
+        ++seen;
+        if (k < 3) continue;
+        const unsigned triple = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
         out.push_back(static_cast<char>((triple >> 16) & 0xFF));
         if (padding < 2) out.push_back(static_cast<char>((triple >> 8) & 0xFF));
         if (padding < 1) out.push_back(static_cast<char>(triple & 0xFF));
