@@ -78,6 +78,13 @@ std::array<const Token*, N> firstElements(Elements elements) {
 
 // ---- Tokenizer ---------------------------------------------------------------------------------
 
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+
+// Non-zero when one of the eight bytes of `word` is zero.
+constexpr std::uint64_t hasZeroByte(std::uint64_t word) {
+    return (word - ones) & ~word & (ones * 0x80);
+}
+
 constexpr std::array<bool, 256> atomDelimiters = [] {
     std::array<bool, 256> table{};
     for (unsigned char c : std::string_view(" \t\"(){")) table[c] = true;
@@ -142,6 +149,12 @@ class Tokenizer {
         // Fast path: no backslash before the closing quote, so the text is a slice of the line.
         std::size_t i = start;
         unsigned char seen = 0;
+        // Eight bytes at a time while none is a quote, a backslash or non-ASCII.
+        for (; i + 8 <= line_.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, line_.data() + i, 8);
+            if (hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\')) | (word & (ones * 0x80))) break;
+        }
         for (; i < line_.size(); ++i) {
             const char c = line_[i];
             if (c == '"') {
@@ -246,8 +259,10 @@ std::vector<IMAPAddress> parseAddresses(const Token* token) {
     return out;
 }
 
+// Only two text parts can become the preferred one: the first plain and the first of any kind.
 struct WalkResult {
-    std::vector<IMAPTextPart> textParts;
+    std::optional<IMAPTextPart> firstPlain;
+    std::optional<IMAPTextPart> first;
     bool hasAttachment = false;
 };
 
@@ -284,6 +299,8 @@ void walkBody(Elements part, const std::string& section, std::size_t depth, Walk
     };
     const bool isText = typeIs("text");
     if (isText && !isAttachment) {
+        const bool isHTML = p[1] != nullptr && p[1]->hasText() && lowercasedEquals(p[1]->text, "html");
+        if (result.firstPlain || (isHTML && result.first)) return;  // cannot be the preferred part
         std::optional<std::string> charset;
         if (p[2] != nullptr && p[2]->isList()) {
             const Elements params = p[2]->items();
@@ -298,9 +315,12 @@ void walkBody(Elements part, const std::string& section, std::size_t depth, Walk
             }
         }
         std::string encoding = p[5] != nullptr && p[5]->hasText() ? text::lowercased(p[5]->text) : std::string("7bit");
-        const bool isHTML = p[1] != nullptr && p[1]->hasText() && lowercasedEquals(p[1]->text, "html");
-        result.textParts.push_back(IMAPTextPart{section.empty() ? std::string("1") : section, std::move(encoding),
-                                                std::move(charset), isHTML});
+        IMAPTextPart part{section.empty() ? std::string("1") : section, std::move(encoding), std::move(charset),
+                          isHTML};
+        if (isHTML)
+            result.first = std::move(part);
+        else
+            result.firstPlain = std::move(part);
         return;
     }
     if (isAttachment || (!isText && !typeIs("multipart") && !typeIs("message"))) result.hasAttachment = true;
@@ -441,13 +461,7 @@ IMAPBodyInfo parseBodyStructure(IMAPTokenList::Elements elements) {
     walkBody(elements, std::string(), 0, walk);
     IMAPBodyInfo info;
     info.hasAttachments = walk.hasAttachment;
-    for (auto& part : walk.textParts) {
-        if (!part.isHTML) {
-            info.preferredText = std::move(part);
-            return info;
-        }
-    }
-    if (!walk.textParts.empty()) info.preferredText = std::move(walk.textParts.front());
+    info.preferredText = walk.firstPlain ? std::move(walk.firstPlain) : std::move(walk.first);
     return info;
 }
 

@@ -1,5 +1,6 @@
 #include "imap/IMAPTokenList.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace mossgate {
@@ -14,6 +15,13 @@ std::size_t IMAPTokenList::Elements::count() const {
     std::size_t n = 0;
     for (const Token* token = first_; token < last_; token += token->size) ++n;
     return n;
+}
+
+void IMAPTokenList::grow(std::size_t capacity) {
+    auto bigger = std::make_unique_for_overwrite<Token[]>(capacity);
+    std::copy_n(tokens_.get(), count_, bigger.get());
+    tokens_ = std::move(bigger);
+    capacity_ = capacity;
 }
 
 void IMAPTokenList::addOwned(IMAPToken::Kind kind, std::string text) {

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "imap/IMAPToken.hpp"
@@ -63,10 +65,11 @@ class IMAPTokenList {
         const Token* last_ = nullptr;
     };
 
+    // Trivial, so room for tokens is made without writing it first.
     struct Token {
-        IMAPToken::Kind kind = IMAPToken::Kind::nilToken;
-        std::uint32_t size = 1;  // this token and every token inside it
-        std::string_view text;   // atom and string (valid UTF-8)
+        IMAPToken::Kind kind;
+        std::uint32_t size;     // this token and every token inside it
+        std::string_view text;  // atom and string (valid UTF-8)
 
         bool isAtom() const { return kind == IMAPToken::Kind::atom; }
         bool isString() const { return kind == IMAPToken::Kind::string; }
@@ -84,32 +87,53 @@ class IMAPTokenList {
     // Texts may point into texts_, so a copy would point into the original.
     IMAPTokenList(const IMAPTokenList&) = delete;
     IMAPTokenList& operator=(const IMAPTokenList&) = delete;
-    IMAPTokenList(IMAPTokenList&&) = default;
-    IMAPTokenList& operator=(IMAPTokenList&&) = default;
+    IMAPTokenList(IMAPTokenList&& other) noexcept
+        : tokens_(std::move(other.tokens_)),
+          capacity_(std::exchange(other.capacity_, 0)),
+          count_(std::exchange(other.count_, 0)),
+          texts_(std::move(other.texts_)) {}
+    IMAPTokenList& operator=(IMAPTokenList&& other) noexcept {
+        tokens_ = std::move(other.tokens_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        count_ = std::exchange(other.count_, 0);
+        texts_ = std::move(other.texts_);
+        return *this;
+    }
 
     // The top-level tokens.
-    Elements elements() const { return {tokens_.data(), tokens_.data() + tokens_.size()}; }
+    Elements elements() const { return {tokens_.get(), tokens_.get() + count_}; }
     // The number of tokens, lists' elements included.
-    std::size_t size() const { return tokens_.size(); }
+    std::size_t size() const { return count_; }
 
     // The owning tree of the same tokens.
     std::vector<IMAPToken> toTokens() const;
 
     // ---- Building, in reading order ----
-    void reserve(std::size_t tokens) { tokens_.reserve(tokens); }
+    void reserve(std::size_t tokens) {
+        if (tokens > capacity_) grow(tokens);
+    }
     // An atom or string whose text is a view the caller keeps alive.
-    void add(IMAPToken::Kind kind, std::string_view text) { tokens_.push_back(Token{kind, 1, text}); }
+    void add(IMAPToken::Kind kind, std::string_view text) { next() = Token{kind, 1, text}; }
     // An atom or string whose text the list keeps.
     void addOwned(IMAPToken::Kind kind, std::string text);
     // Starts a list; the tokens added until closeList(index) are its elements.
     std::size_t openList() {
-        tokens_.push_back(Token{IMAPToken::Kind::list, 1, {}});
-        return tokens_.size() - 1;
+        next() = Token{IMAPToken::Kind::list, 1, {}};
+        return count_ - 1;
     }
-    void closeList(std::size_t index) { tokens_[index].size = static_cast<std::uint32_t>(tokens_.size() - index); }
+    void closeList(std::size_t index) { tokens_[index].size = static_cast<std::uint32_t>(count_ - index); }
 
   private:
-    std::vector<Token> tokens_;
+    // Tokens are written into room made ahead, which costs less per token than push_back.
+    Token& next() {
+        if (count_ == capacity_) grow(capacity_ < 16 ? 32 : 2 * capacity_);
+        return tokens_[count_++];
+    }
+    void grow(std::size_t capacity);
+
+    std::unique_ptr<Token[]> tokens_;  // room for capacity_ tokens, the first count_ written
+    std::size_t capacity_ = 0;
+    std::size_t count_ = 0;
     std::forward_list<std::string> texts_;  // nodes never move, so views into them stay valid
 };
 
