@@ -17,11 +17,44 @@ std::size_t IMAPTokenList::Elements::count() const {
     return n;
 }
 
+namespace {
+
+// The room of the largest list this thread released lately. Lines are tokenized one after another,
+// so reusing it spares an allocation per line, and for lines of some thousand tokens it spares the
+// page faults of memory that the allocator gave back to the system in between.
+struct SpareRoom {
+    std::unique_ptr<IMAPTokenList::Token[]> tokens;
+    std::size_t capacity = 0;
+};
+thread_local SpareRoom spare;
+constexpr std::size_t maxSpareTokens = std::size_t{1} << 16;  // 1.5 MiB
+
+}  // namespace
+
 void IMAPTokenList::grow(std::size_t capacity) {
-    auto bigger = std::make_unique_for_overwrite<Token[]>(capacity);
+    std::unique_ptr<Token[]> bigger;
+    if (spare.capacity >= capacity) {
+        bigger = std::move(spare.tokens);
+        capacity = std::exchange(spare.capacity, 0);
+    } else {
+        bigger = std::make_unique_for_overwrite<Token[]>(capacity);
+    }
     std::copy_n(tokens_.get(), count_, bigger.get());
+    const std::size_t count = count_;
+    release();
     tokens_ = std::move(bigger);
     capacity_ = capacity;
+    count_ = count;
+}
+
+void IMAPTokenList::release() noexcept {
+    if (tokens_ && capacity_ > spare.capacity && capacity_ <= maxSpareTokens) {
+        spare.tokens = std::move(tokens_);
+        spare.capacity = capacity_;
+    }
+    tokens_.reset();
+    capacity_ = 0;
+    count_ = 0;
 }
 
 void IMAPTokenList::addOwned(IMAPToken::Kind kind, std::string text) {

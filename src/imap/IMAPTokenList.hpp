@@ -93,12 +93,14 @@ class IMAPTokenList {
           count_(std::exchange(other.count_, 0)),
           texts_(std::move(other.texts_)) {}
     IMAPTokenList& operator=(IMAPTokenList&& other) noexcept {
+        release();
         tokens_ = std::move(other.tokens_);
         capacity_ = std::exchange(other.capacity_, 0);
         count_ = std::exchange(other.count_, 0);
         texts_ = std::move(other.texts_);
         return *this;
     }
+    ~IMAPTokenList() { release(); }
 
     // The top-level tokens.
     Elements elements() const { return {tokens_.get(), tokens_.get() + count_}; }
@@ -130,6 +132,8 @@ class IMAPTokenList {
         return tokens_[count_++];
     }
     void grow(std::size_t capacity);
+    // Hands the room to this thread's spare, for the next list.
+    void release() noexcept;
 
     std::unique_ptr<Token[]> tokens_;  // room for capacity_ tokens, the first count_ written
     std::size_t capacity_ = 0;

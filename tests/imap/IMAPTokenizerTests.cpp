@@ -88,6 +88,20 @@ TEST(Tokenizer, FlatTokens) {
     // The flat view of a tree holds the same tokens.
     const Tokens tree = tokens.toTokens();
     EXPECT_EQ(IMAPTokenList::of(tree).toTokens(), tree);
+
+    // Far more tokens than the room made at the start: what was written survives each growth.
+    std::string search = "* SEARCH";
+    std::vector<std::uint32_t> uids;
+    Tokens wide;
+    for (std::uint32_t uid = 1; uid <= 5000; ++uid) {
+        search += " " + std::to_string(uid);
+        uids.push_back(uid);
+        wide.push_back(L({A(std::to_string(uid))}));
+    }
+    // (EXPECT_TRUE: printing thousands of tokens on a failure would take minutes.)
+    EXPECT_TRUE(IMAPParser::parseSearchUIDs(IMAPParser::tokenizeFlat(search)) == uids);
+    const Tokens nested = {A("*"), L(wide)};
+    EXPECT_TRUE(IMAPTokenList::of(nested).toTokens() == nested);
 }
 
 TEST(Tokenizer, NestingIsBounded) {
