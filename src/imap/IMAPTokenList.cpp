@@ -21,7 +21,8 @@ namespace {
 
 // The room of the largest list this thread released lately. Lines are tokenized one after another,
 // so reusing it spares an allocation per line, and for lines of some thousand tokens it spares the
-// page faults of memory that the allocator gave back to the system in between.
+// page faults of memory that the allocator gave back to the system in between. (A list must
+// therefore not be static or thread_local itself: it could outlive the spare.)
 struct SpareRoom {
     std::unique_ptr<IMAPTokenList::Token[]> tokens;
     std::size_t capacity = 0;

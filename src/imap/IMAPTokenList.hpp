@@ -93,6 +93,7 @@ class IMAPTokenList {
           count_(std::exchange(other.count_, 0)),
           texts_(std::move(other.texts_)) {}
     IMAPTokenList& operator=(IMAPTokenList&& other) noexcept {
+        if (this == &other) return *this;
         release();
         tokens_ = std::move(other.tokens_);
         capacity_ = std::exchange(other.capacity_, 0);
