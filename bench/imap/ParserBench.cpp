@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imap/CapturedResponses.hpp"
+#include "imap/HTMLText.hpp"
 #include "imap/IMAPParser.hpp"
 
 using namespace mossgate;
@@ -46,7 +47,7 @@ void fetch50(benchmark::State& state) {
     std::size_t messages = 0;
     for (auto _ : state) {
         for (const auto& line : lines) {
-            auto message = IMAPParser::parseFetchMessage(IMAPParser::tokenize(line));
+            auto message = IMAPParser::parseFetchMessage(IMAPParser::tokenizeFlat(line));
             messages += message.has_value();
             benchmark::DoNotOptimize(message);
         }
@@ -54,6 +55,31 @@ void fetch50(benchmark::State& state) {
     if (messages != 50 * static_cast<std::size_t>(state.iterations())) state.SkipWithError("not 50 messages");
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
     state.counters["messages"] = benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
+}
+
+// One FETCH line whose every part grows with n: flags, addresses, body parts, unknown keys
+// and escaped strings. Complexity() reports how the time grows; it must stay linear.
+std::string growingFetchLine(std::size_t n) {
+    std::string flags, addresses, parts, unknown;
+    for (std::size_t i = 0; i < n; ++i) {
+        flags += " \\Flag" + std::to_string(i);
+        addresses += "(\"=?UTF-8?B?w6k=?= \\\"" + std::to_string(i) + "\\\"\" NIL \"user\" \"example.com\")";
+        parts += "(\"text\" \"html\" (\"charset\" \"utf-8\") NIL NIL \"base64\" 10 1 NIL NIL NIL NIL)";
+        unknown += " X-KEY" + std::to_string(i) + " (a (b) \"c\")";
+    }
+    return "* 1 FETCH (UID 7 FLAGS (" + flags + ") ENVELOPE (NIL \"s\" (" + addresses + ") NIL NIL (" + addresses +
+           ") NIL NIL NIL NIL) BODYSTRUCTURE (" + parts + " \"alternative\")" + unknown + ")";
+}
+
+void fetchGrowing(benchmark::State& state) {
+    const std::string line = growingFetchLine(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto message = IMAPParser::parseFetchMessage(IMAPParser::tokenizeFlat(line));
+        if (!message) state.SkipWithError("no message");
+        benchmark::DoNotOptimize(message);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(line.size()) * state.iterations());
+    state.SetComplexityN(static_cast<int64_t>(line.size()));
 }
 
 void flatten(benchmark::State& state, const std::string& html) {
@@ -72,6 +98,12 @@ constexpr std::size_t MB = 1 << 20;
 }  // namespace
 
 BENCHMARK(fetch50)->Name("FetchParse/50MessagesFromDovecot");
+BENCHMARK(fetchGrowing)
+    ->Name("FetchParse/GrowingLine")
+    ->RangeMultiplier(4)
+    ->Range(16, 16 << 10)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK_CAPTURE(flatten, Newsletter1MB, newsletter(MB))
     ->Name("HTMLToText/Newsletter1MB")
     ->Unit(benchmark::kMillisecond);

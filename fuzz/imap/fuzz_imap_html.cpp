@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "imap/IMAPParser.hpp"
+#include "imap/HTMLText.hpp"
 
 using namespace mossgate;
 

@@ -1,9 +1,11 @@
-// One logical response line → tokens → every parser that reads tokens or raw lines.
+// One logical response line → tokens → every parser that reads tokens or raw lines. The client
+// parses the flat tokens; the tree and every parser reading it must agree with them.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "FuzzSupport.hpp"
 #include "imap/IMAPParser.hpp"
 
 using namespace mossgate;
@@ -21,11 +23,13 @@ void walkLists(const IMAPToken& token) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
-    const auto tokens = IMAPParser::tokenize(line);
-    (void)IMAPParser::parseList(tokens);
-    (void)IMAPParser::parseFetchMessage(tokens);
-    (void)IMAPParser::parseSearchUIDs(tokens);
-    (void)IMAPParser::parseCapabilities(tokens);
+    const auto flat = IMAPParser::tokenizeFlat(line);
+    const auto tokens = flat.toTokens();
+    fuzz::check(IMAPTokenList::of(tokens).toTokens() == tokens, "flat view of the tree");
+    fuzz::check(IMAPParser::parseList(flat) == IMAPParser::parseList(tokens), "LIST flat and tree");
+    fuzz::check(IMAPParser::parseFetchMessage(flat) == IMAPParser::parseFetchMessage(tokens), "FETCH flat and tree");
+    fuzz::check(IMAPParser::parseSearchUIDs(flat) == IMAPParser::parseSearchUIDs(tokens), "SEARCH flat and tree");
+    (void)IMAPParser::parseCapabilities(flat);
     for (const auto& token : tokens) walkLists(token);
     (void)IMAPParser::parseCompletion(line, "A0001");
     (void)IMAPParser::extractFirstLiteral(line);

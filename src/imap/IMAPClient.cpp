@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/AppLogger.hpp"
+#include "imap/HTMLText.hpp"
 #include "imap/IMAPCommandEngine.hpp"
 #include "imap/IMAPConnection.hpp"
 #include "imap/IMAPParser.hpp"
@@ -78,7 +79,7 @@ struct IMAPClient::Session {
         auto result = engine.execute("CAPABILITY");
         IMAPCommandEngine::ensureOK(result.completion, "CAPABILITY");
         for (const std::string& line : result.lines) {
-            auto tokens = IMAPParser::tokenize(line);
+            auto tokens = IMAPParser::tokenizeFlat(line);
             for (std::string& name : IMAPParser::parseCapabilities(tokens)) capabilities.insert(std::move(name));
         }
     }
@@ -177,7 +178,7 @@ std::vector<IMAPFolder> IMAPClient::listFolders() {
     IMAPCommandEngine::ensureOK(result.completion, "LIST");
     std::vector<IMAPFolder> folders;
     for (const std::string& line : result.lines) {
-        auto tokens = IMAPParser::tokenize(line);
+        auto tokens = IMAPParser::tokenizeFlat(line);
         if (auto folder = IMAPParser::parseList(tokens)) folders.push_back(std::move(*folder));
     }
     return folders;
@@ -197,7 +198,7 @@ std::vector<std::uint32_t> IMAPClient::searchInbox(const IMAPSearchCriteria& cri
     IMAPCommandEngine::ensureOK(result.completion, "UID SEARCH");
     std::vector<std::uint32_t> uids;
     for (const std::string& line : result.lines) {
-        auto found = IMAPParser::parseSearchUIDs(IMAPParser::tokenize(line));
+        auto found = IMAPParser::parseSearchUIDs(IMAPParser::tokenizeFlat(line));
         uids.insert(uids.end(), found.begin(), found.end());
     }
     std::stable_sort(uids.begin(), uids.end(), std::greater<>());
@@ -219,7 +220,7 @@ std::vector<IMAPMessage> IMAPClient::fetchMessages(const std::vector<std::uint32
 
     std::map<std::uint32_t, IMAPMessage> byUID;
     for (const std::string& line : result.lines) {
-        if (auto message = IMAPParser::parseFetchMessage(IMAPParser::tokenize(line))) {
+        if (auto message = IMAPParser::parseFetchMessage(IMAPParser::tokenizeFlat(line))) {
             std::uint32_t uid = message->uid;
             byUID.insert_or_assign(uid, std::move(*message));
         }

@@ -1,6 +1,8 @@
 #include "imap/IMAPParser.hpp"
 
-#include <iterator>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -9,9 +11,18 @@
 namespace mossgate::IMAPParser {
 namespace {
 
+using Token = IMAPTokenList::Token;
+using Elements = IMAPTokenList::Elements;
+
 bool isASCII(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     return true;
 }
 
@@ -19,111 +30,143 @@ char asciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// ASCII `s` equals the ASCII word `upperWord` (upper case) ignoring ASCII case.
+bool asciiEqualsUpper(std::string_view s, std::string_view upperWord) {
+    if (s.size() != upperWord.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (asciiUpper(s[i]) != upperWord[i]) return false;
+    return true;
+}
+
 // `s` equals the upper-case ASCII word `upperWord` ignoring case. Response keywords are ASCII;
 // the full Unicode comparison only runs on the rare non-ASCII text.
 bool equalsIgnoringCase(std::string_view s, std::string_view upperWord) {
-    if (isASCII(s)) {
-        if (s.size() != upperWord.size()) return false;
-        for (std::size_t i = 0; i < s.size(); ++i)
-            if (asciiUpper(s[i]) != upperWord[i]) return false;
-        return true;
-    }
+    if (isASCII(s)) return asciiEqualsUpper(s, upperWord);
     return text::equalsIgnoringCase(s, upperWord);
 }
 
-// `s` upper-cased equals the upper-case ASCII word.
-bool upperEquals(std::string_view s, std::string_view upperWord) {
-    if (isASCII(s)) return equalsIgnoringCase(s, upperWord);
-    return text::uppercased(s) == upperWord;
+// `s` lower-cased equals the lower-case ASCII word.
+bool lowercasedEquals(std::string_view s, std::string_view lowerWord) {
+    if (!isASCII(s)) return text::lowercased(s) == lowerWord;
+    if (s.size() != lowerWord.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (asciiLower(s[i]) != lowerWord[i]) return false;
+    return true;
 }
 
-bool tokenTextEqualsIgnoringCase(const IMAPToken& token, std::string_view upperWord) {
-    return token.hasText() && equalsIgnoringCase(token.text, upperWord);
+bool textEqualsIgnoringCase(const Token* token, std::string_view upperWord) {
+    return token != nullptr && token->hasText() && equalsIgnoringCase(token->text, upperWord);
 }
 
-std::string textFromBytes(std::string_view bytes) {
-    if (isASCII(bytes)) return std::string(bytes);
-    return text::decodeUTF8(bytes);
-}
-
-std::optional<std::string> optionalText(const IMAPToken* token) {
+std::optional<std::string> optionalText(const Token* token) {
     if (token == nullptr || !token->hasText()) return std::nullopt;
-    return token->text;
+    return std::string(token->text);
 }
 
-const IMAPToken* at(std::span<const IMAPToken> tokens, std::size_t index) {
-    return index < tokens.size() ? &tokens[index] : nullptr;
-}
-
-// The texts of a list's atoms and strings, in order; nested lists and NIL skipped.
-std::vector<std::string> textsOf(const IMAPToken& list) {
-    std::vector<std::string> out;
-    out.reserve(list.items.size());
-    for (const auto& item : list.items)
-        if (item.hasText()) out.push_back(item.text);
+// The first elements, up to N of them, in one pass; the rest of the array stays null.
+template <std::size_t N>
+std::array<const Token*, N> firstElements(Elements elements) {
+    std::array<const Token*, N> out{};
+    std::size_t n = 0;
+    for (auto it = elements.begin(); it != elements.end() && n < N; ++it) out[n++] = &*it;
     return out;
 }
 
-std::string lowercasedText(std::string_view s) {
-    return text::lowercased(s);
+// ---- Tokenizer ---------------------------------------------------------------------------------
+
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+
+// Non-zero when one of the eight bytes of `word` is zero.
+constexpr std::uint64_t hasZeroByte(std::uint64_t word) {
+    return (word - ones) & ~word & (ones * 0x80);
 }
 
-// ---- Tokenizer ---------------------------------------------------------------------------------
+constexpr std::array<bool, 256> atomDelimiters = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view(" \t\"(){")) table[c] = true;
+    return table;
+}();
 
 class Tokenizer {
   public:
     explicit Tokenizer(std::string_view line) : line_(line) {}
 
-    std::vector<IMAPToken> run() {
-        tokens_.reserve(32);
+    IMAPTokenList run() {
+        // About one token per eight bytes in real replies; a line that is mostly one literal
+        // should not reserve for its bytes.
+        out_.reserve(std::min<std::size_t>(line_.size() / 4 + 8, 1024));
         while (pos_ < line_.size()) {
             const char c = line_[pos_];
             if (c == ' ' || c == '\t') {
                 ++pos_;
             } else if (c == ')') {
                 ++pos_;
-                closeList();  // a ")" that closes nothing is skipped
+                if (depth_ > 0) out_.closeList(open_[--depth_]);  // a ")" that closes nothing is skipped
+            } else if (out_.size() >= maxTokens) {
+                break;  // a token's size must fit its field: keep what was read so far
             } else if (c == '(') {
-                if (listStarts_.size() >= maxNestingDepth) break;  // too deep: keep what was read so far
+                if (depth_ >= maxNestingDepth) break;  // too deep: keep what was read so far
                 ++pos_;
-                listStarts_.push_back(tokens_.size());
+                open_[depth_++] = out_.openList();
             } else if (c == '"') {
-                tokens_.push_back(IMAPToken::string(readQuoted()));
+                readQuoted();
             } else if (c == '{') {
-                tokens_.push_back(IMAPToken::string(readLiteral()));
+                readLiteral();
             } else {
-                tokens_.push_back(readAtom());
+                readAtom();
             }
         }
-        while (!listStarts_.empty()) closeList();
-        return std::move(tokens_);
+        while (depth_ > 0) out_.closeList(open_[--depth_]);
+        return std::move(out_);
     }
 
   private:
-    // The elements of the innermost open list are the tokens after its start; closing it moves
-    // them into one exactly sized list.
-    void closeList() {
-        if (listStarts_.empty()) return;
-        const std::size_t start = listStarts_.back();
-        listStarts_.pop_back();
-        std::vector<IMAPToken> items(std::make_move_iterator(tokens_.begin() + static_cast<std::ptrdiff_t>(start)),
-                                     std::make_move_iterator(tokens_.end()));
-        tokens_.resize(start);
-        tokens_.push_back(IMAPToken::list(std::move(items)));
+    static constexpr std::size_t maxTokens = std::numeric_limits<std::uint32_t>::max() - 1;
+
+    // Bytes of the line as a token text: a view when they are valid UTF-8, else a repaired copy.
+    // The scanners that already know the bytes are ASCII say so.
+    void addText(IMAPToken::Kind kind, std::string_view bytes, bool knownASCII = false) {
+        if (knownASCII || isASCII(bytes) || text::isValidUTF8(bytes))
+            out_.add(kind, bytes);
+        else
+            out_.addOwned(kind, text::decodeUTF8(bytes));
     }
 
-    std::string readQuoted() {
+    void addOwnedText(IMAPToken::Kind kind, std::string bytes) {
+        if (isASCII(bytes) || text::isValidUTF8(bytes))
+            out_.addOwned(kind, std::move(bytes));
+        else
+            out_.addOwned(kind, text::decodeUTF8(bytes));
+    }
+
+    void readQuoted() {
         ++pos_;  // opening quote
         const std::size_t start = pos_;
-        // Fast path: no backslash before the closing quote.
-        for (std::size_t i = start; i < line_.size(); ++i) {
-            if (line_[i] == '"') {
-                pos_ = i + 1;
-                return textFromBytes(line_.substr(start, i - start));
-            }
-            if (line_[i] == '\\') break;
+        // Fast path: no backslash before the closing quote, so the text is a slice of the line.
+        std::size_t i = start;
+        unsigned char seen = 0;
+        // Eight bytes at a time while none is a quote, a backslash or non-ASCII.
+        for (; i + 8 <= line_.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, line_.data() + i, 8);
+            if (hasZeroByte(word ^ (ones * '"')) | hasZeroByte(word ^ (ones * '\\')) | (word & (ones * 0x80))) break;
         }
-        std::string bytes;
+        for (; i < line_.size(); ++i) {
+            const char c = line_[i];
+            if (c == '"') {
+                pos_ = i + 1;
+                addText(IMAPToken::Kind::string, line_.substr(start, i - start), seen < 0x80);
+                return;
+            }
+            if (c == '\\') break;
+            seen |= static_cast<unsigned char>(c);
+        }
+        std::string bytes(line_.substr(start, i - start));
+        pos_ = i;
         while (pos_ < line_.size()) {
             const char c = line_[pos_];
             if (c == '"') {
@@ -138,15 +181,16 @@ class Tokenizer {
             bytes.push_back(c);
             ++pos_;
         }
-        return textFromBytes(bytes);
+        addOwnedText(IMAPToken::Kind::string, std::move(bytes));
     }
 
-    std::string readLiteral() {
+    void readLiteral() {
         ++pos_;  // "{"
         const std::size_t close = line_.find('}', pos_);
         if (close == std::string_view::npos) {
             pos_ = line_.size();
-            return {};
+            out_.add(IMAPToken::Kind::string, {});
+            return;
         }
         constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
         std::uint64_t count = 0;
@@ -166,114 +210,172 @@ class Tokenizer {
         const std::size_t take = count < left ? static_cast<std::size_t>(count) : left;
         const std::string_view bytes = line_.substr(pos_, take);
         pos_ += take;
-        return textFromBytes(bytes);
+        addText(IMAPToken::Kind::string, bytes);
     }
 
-    IMAPToken readAtom() {
+    void readAtom() {
         const std::size_t start = pos_;
-        while (pos_ < line_.size()) {
-            const char c = line_[pos_];
-            if (c == ' ' || c == '\t' || c == '"' || c == '(' || c == ')' || c == '{') break;
-            ++pos_;
+        unsigned char seen = 0;
+        for (; pos_ < line_.size(); ++pos_) {
+            const unsigned char c = static_cast<unsigned char>(line_[pos_]);
+            if (atomDelimiters[c]) break;
+            seen |= c;
         }
         const std::string_view bytes = line_.substr(start, pos_ - start);
-        if (bytes.size() == 3 && equalsIgnoringCase(bytes, "NIL")) return IMAPToken::nil();
-        return IMAPToken::atom(textFromBytes(bytes));
+        // Three bytes holding a non-ASCII one are at most two characters, so ASCII decides NIL.
+        if (bytes.size() == 3 && asciiEqualsUpper(bytes, "NIL"))
+            out_.add(IMAPToken::Kind::nilToken, {});
+        else
+            addText(IMAPToken::Kind::atom, bytes, seen < 0x80);
     }
 
     std::string_view line_;
     std::size_t pos_ = 0;
-    std::vector<IMAPToken> tokens_;        // the top level, then the elements of each open list
-    std::vector<std::size_t> listStarts_;  // where each open list's elements begin, innermost last
+    IMAPTokenList out_;
+    std::array<std::size_t, maxNestingDepth> open_{};  // the open lists' tokens, innermost last
+    std::size_t depth_ = 0;
 };
 
 // ---- Envelope and body structure ---------------------------------------------------------------
 
-std::optional<std::string> decodedHeader(const IMAPToken* token) {
+std::optional<std::string> decodedHeader(const Token* token) {
     auto value = optionalText(token);
-    if (value && value->find("=?") != std::string::npos) return decodeRFC2047(value);
+    if (value && token->text.find("=?") != std::string_view::npos) return decodeRFC2047(value);
     return value;
 }
 
-std::vector<IMAPAddress> parseAddresses(const IMAPToken* token) {
+std::vector<IMAPAddress> parseAddresses(const Token* token) {
     std::vector<IMAPAddress> out;
     if (token == nullptr || !token->isList()) return out;
-    for (const auto& item : token->items) {
-        if (!item.isList() || item.items.size() < 4) continue;
-        const auto& parts = item.items;
-        out.push_back(IMAPAddress{decodedHeader(&parts[0]), optionalText(&parts[2]), optionalText(&parts[3])});
+    const Elements items = token->items();
+    if (items.empty()) return out;
+    out.reserve(items.count());
+    for (const auto& item : items) {
+        if (!item.isList()) continue;
+        const auto parts = firstElements<4>(item.items());
+        if (parts[3] == nullptr) continue;
+        out.push_back(IMAPAddress{decodedHeader(parts[0]), optionalText(parts[2]), optionalText(parts[3])});
     }
     return out;
 }
 
+// Only two text parts can become the preferred one: the first plain and the first of any kind.
 struct WalkResult {
-    std::vector<IMAPTextPart> textParts;
+    std::optional<IMAPTextPart> firstPlain;
+    std::optional<IMAPTextPart> first;
     bool hasAttachment = false;
 };
 
-void walkBody(std::span<const IMAPToken> part, const std::string& section, std::size_t depth, WalkResult& result) {
+void walkBody(Elements part, const std::string& section, std::size_t depth, WalkResult& result) {
     if (part.empty() || depth > maxNestingDepth) return;
-    if (part[0].isList()) {
+    if (part.begin()->isList()) {
         std::size_t position = 0;
         for (const auto& child : part) {
             if (!child.isList()) break;
             ++position;
             const std::string childSection =
                 section.empty() ? std::to_string(position) : section + "." + std::to_string(position);
-            walkBody(child.items, childSection, depth + 1, result);
+            walkBody(child.items(), childSection, depth + 1, result);
         }
         return;
     }
 
-    const std::string type = part[0].hasText() ? lowercasedText(part[0].text) : std::string();
-    const IMAPToken* subtypeToken = at(part, 1);
-    const std::string subtype =
-        (subtypeToken != nullptr && subtypeToken->hasText()) ? lowercasedText(subtypeToken->text) : std::string();
+    // One pass gives the first six elements and the disposition, which may sit at any position.
+    std::array<const Token*, 6> p{};
+    std::size_t n = 0;
+    const Token* disposition = nullptr;
+    for (const auto& element : part) {
+        if (n < p.size()) p[n++] = &element;
+        if (disposition == nullptr && element.isList() && element.size > 1) {
+            const Token* word = &*element.items().begin();
+            if (textEqualsIgnoringCase(word, "ATTACHMENT") || textEqualsIgnoringCase(word, "INLINE"))
+                disposition = word;
+        }
+    }
+    const bool isAttachment = disposition != nullptr && equalsIgnoringCase(disposition->text, "ATTACHMENT");
 
-    std::optional<std::string> charset;
-    if (const IMAPToken* params = at(part, 2); params != nullptr && params->isList()) {
-        const auto& items = params->items;
-        for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-            if (!items[i].hasText()) continue;
-            if (equalsIgnoringCase(items[i].text, "CHARSET")) {
-                charset = optionalText(&items[i + 1]);
-                break;
+    auto typeIs = [&](std::string_view lowerWord) {
+        return p[0]->hasText() && lowercasedEquals(p[0]->text, lowerWord);
+    };
+    const bool isText = typeIs("text");
+    if (isText && !isAttachment) {
+        const bool isHTML = p[1] != nullptr && p[1]->hasText() && lowercasedEquals(p[1]->text, "html");
+        if (result.firstPlain || (isHTML && result.first)) return;  // cannot be the preferred part
+        std::optional<std::string> charset;
+        if (p[2] != nullptr && p[2]->isList()) {
+            const Elements params = p[2]->items();
+            for (auto it = params.begin(); it != params.end();) {
+                const Token& name = *it++;
+                if (it == params.end()) break;
+                const Token& value = *it++;
+                if (name.hasText() && equalsIgnoringCase(name.text, "CHARSET")) {
+                    charset = optionalText(&value);
+                    break;
+                }
             }
         }
-    }
-
-    std::string encoding = "7bit";
-    if (const IMAPToken* enc = at(part, 5); enc != nullptr && enc->hasText()) encoding = lowercasedText(enc->text);
-
-    std::optional<std::string> disposition;
-    for (const auto& element : part) {
-        if (!element.isList() || element.items.empty()) continue;
-        const IMAPToken& word = element.items[0];
-        if (tokenTextEqualsIgnoringCase(word, "ATTACHMENT")) {
-            disposition = "attachment";
-            break;
-        }
-        if (tokenTextEqualsIgnoringCase(word, "INLINE")) {
-            disposition = "inline";
-            break;
-        }
-    }
-    const bool isAttachment = disposition && *disposition == "attachment";
-
-    if (type == "text" && !isAttachment) {
-        result.textParts.push_back(IMAPTextPart{section.empty() ? std::string("1") : section, std::move(encoding),
-                                                std::move(charset), subtype == "html"});
+        std::string encoding = p[5] != nullptr && p[5]->hasText() ? text::lowercased(p[5]->text) : std::string("7bit");
+        IMAPTextPart part{section.empty() ? std::string("1") : section, std::move(encoding), std::move(charset),
+                          isHTML};
+        if (isHTML)
+            result.first = std::move(part);
+        else
+            result.firstPlain = std::move(part);
         return;
     }
-    if (isAttachment || (type != "text" && type != "multipart" && type != "message")) result.hasAttachment = true;
+    if (isAttachment || (!isText && !typeIs("multipart") && !typeIs("message"))) result.hasAttachment = true;
+}
+
+enum class FetchKey { other, uid, flags, internalDate, envelope, bodyStructure };
+
+// An ASCII key in any letter case; one comparison, picked by the length.
+FetchKey asciiFetchKey(std::string_view key) {
+    switch (key.size()) {
+        case 3:
+            return asciiEqualsUpper(key, "UID") ? FetchKey::uid : FetchKey::other;
+        case 4:
+            return asciiEqualsUpper(key, "BODY") ? FetchKey::bodyStructure : FetchKey::other;
+        case 5:
+            return asciiEqualsUpper(key, "FLAGS") ? FetchKey::flags : FetchKey::other;
+        case 8:
+            return asciiEqualsUpper(key, "ENVELOPE") ? FetchKey::envelope : FetchKey::other;
+        case 12:
+            return asciiEqualsUpper(key, "INTERNALDATE") ? FetchKey::internalDate : FetchKey::other;
+        case 13:
+            return asciiEqualsUpper(key, "BODYSTRUCTURE") ? FetchKey::bodyStructure : FetchKey::other;
+        default:
+            return FetchKey::other;
+    }
+}
+
+// Keys compare after upper-casing, which can turn a non-ASCII key ASCII (a ligature "ﬂ" is "FL").
+FetchKey fetchKey(std::string_view key) {
+    if (isASCII(key)) return asciiFetchKey(key);
+    const std::string upper = text::uppercased(key);
+    return isASCII(upper) ? asciiFetchKey(upper) : FetchKey::other;
+}
+
+// The texts of a list's atoms and strings, in order; nested lists and NIL skipped.
+std::vector<std::string> textsOf(const Token& list) {
+    std::vector<std::string> out;
+    const Elements items = list.items();
+    if (items.empty()) return out;
+    out.reserve(items.count());
+    for (const auto& item : items)
+        if (item.hasText()) out.emplace_back(item.text);
+    return out;
 }
 
 }  // namespace
 
 // ---- Public functions --------------------------------------------------------------------------
 
-std::vector<IMAPToken> tokenize(std::string_view line) {
+IMAPTokenList tokenizeFlat(std::string_view line) {
     return Tokenizer(line).run();
+}
+
+std::vector<IMAPToken> tokenize(std::string_view line) {
+    return tokenizeFlat(line).toTokens();
 }
 
 std::optional<Completion> parseCompletion(std::string_view line, std::string_view tag) {
@@ -303,15 +405,14 @@ std::optional<Completion> parseCompletion(std::string_view line, std::string_vie
     return Completion{status, std::string(text::trimmedWhitespace(rest.substr(skip)))};
 }
 
-std::optional<IMAPFolder> parseList(std::span<const IMAPToken> tokens) {
-    if (tokens.size() < 5) return std::nullopt;
-    if (!tokens[0].isAtom() || tokens[0].text != "*") return std::nullopt;
-    if (!tokenTextEqualsIgnoringCase(tokens[1], "LIST") && !tokenTextEqualsIgnoringCase(tokens[1], "LSUB"))
-        return std::nullopt;
-    if (!tokens[2].isList()) return std::nullopt;
-    const std::vector<std::string> flags = textsOf(tokens[2]);
-    const std::string delimiter = tokens[3].hasText() ? tokens[3].text : std::string("/");
-    const std::string path = tokens[4].hasText() ? tokens[4].text : std::string();
+std::optional<IMAPFolder> parseList(const IMAPTokenList& tokens) {
+    const auto t = firstElements<5>(tokens.elements());
+    if (t[4] == nullptr) return std::nullopt;
+    if (!t[0]->isAtom() || t[0]->text != "*") return std::nullopt;
+    if (!textEqualsIgnoringCase(t[1], "LIST") && !textEqualsIgnoringCase(t[1], "LSUB")) return std::nullopt;
+    if (!t[2]->isList()) return std::nullopt;
+    const std::string_view delimiter = t[3]->hasText() ? t[3]->text : std::string_view("/");
+    const std::string_view path = t[4]->hasText() ? t[4]->text : std::string_view();
     if (path.empty()) return std::nullopt;
 
     IMAPFolder folder;
@@ -321,47 +422,51 @@ std::optional<IMAPFolder> parseList(std::span<const IMAPToken> tokens) {
         folder.name = path;
     } else {
         const std::size_t last = path.rfind(delimiter);
-        folder.name = last == std::string::npos ? path : path.substr(last + delimiter.size());
+        folder.name = last == std::string_view::npos ? path : path.substr(last + delimiter.size());
     }
-    for (const auto& flag : flags) {
-        if (specialUseFromText(flag)) {
-            folder.specialUse = flag;
-            break;
-        }
+    for (const auto& flag : t[2]->items()) {
+        if (!flag.hasText()) continue;
+        if (!folder.specialUse && specialUseFromText(flag.text)) folder.specialUse = std::string(flag.text);
+        if (equalsIgnoringCase(flag.text, "\\NOSELECT")) folder.selectable = false;
     }
-    for (const auto& flag : flags)
-        if (equalsIgnoringCase(flag, "\\NOSELECT")) folder.selectable = false;
     return folder;
 }
 
-IMAPEnvelope parseEnvelope(std::span<const IMAPToken> e) {
+std::optional<IMAPFolder> parseList(std::span<const IMAPToken> tokens) {
+    return parseList(IMAPTokenList::of(tokens));
+}
+
+IMAPEnvelope parseEnvelope(IMAPTokenList::Elements elements) {
+    const auto e = firstElements<10>(elements);
     IMAPEnvelope envelope;
-    envelope.date = optionalText(at(e, 0));
-    envelope.subject = decodedHeader(at(e, 1));
-    envelope.from = parseAddresses(at(e, 2));
-    envelope.sender = parseAddresses(at(e, 3));
-    envelope.replyTo = parseAddresses(at(e, 4));
-    envelope.to = parseAddresses(at(e, 5));
-    envelope.cc = parseAddresses(at(e, 6));
-    envelope.bcc = parseAddresses(at(e, 7));
-    envelope.inReplyTo = optionalText(at(e, 8));
-    envelope.messageID = optionalText(at(e, 9));
+    envelope.date = optionalText(e[0]);
+    envelope.subject = decodedHeader(e[1]);
+    envelope.from = parseAddresses(e[2]);
+    envelope.sender = parseAddresses(e[3]);
+    envelope.replyTo = parseAddresses(e[4]);
+    envelope.to = parseAddresses(e[5]);
+    envelope.cc = parseAddresses(e[6]);
+    envelope.bcc = parseAddresses(e[7]);
+    envelope.inReplyTo = optionalText(e[8]);
+    envelope.messageID = optionalText(e[9]);
     return envelope;
 }
 
-IMAPBodyInfo parseBodyStructure(std::span<const IMAPToken> elements) {
+IMAPEnvelope parseEnvelope(std::span<const IMAPToken> elements) {
+    return parseEnvelope(IMAPTokenList::of(elements).elements());
+}
+
+IMAPBodyInfo parseBodyStructure(IMAPTokenList::Elements elements) {
     WalkResult walk;
     walkBody(elements, std::string(), 0, walk);
     IMAPBodyInfo info;
     info.hasAttachments = walk.hasAttachment;
-    for (auto& part : walk.textParts) {
-        if (!part.isHTML) {
-            info.preferredText = std::move(part);
-            return info;
-        }
-    }
-    if (!walk.textParts.empty()) info.preferredText = std::move(walk.textParts.front());
+    info.preferredText = walk.firstPlain ? std::move(walk.firstPlain) : std::move(walk.first);
     return info;
+}
+
+IMAPBodyInfo parseBodyStructure(std::span<const IMAPToken> elements) {
+    return parseBodyStructure(IMAPTokenList::of(elements).elements());
 }
 
 std::optional<std::uint32_t> parseUInt32(std::string_view s) {
@@ -376,32 +481,38 @@ std::optional<std::uint32_t> parseUInt32(std::string_view s) {
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<IMAPMessage> parseFetchMessage(std::span<const IMAPToken> tokens) {
-    std::size_t fetch = 0;
-    while (fetch < tokens.size() && !tokenTextEqualsIgnoringCase(tokens[fetch], "FETCH")) ++fetch;
-    if (fetch + 1 >= tokens.size() || !tokens[fetch + 1].isList()) return std::nullopt;
-    const auto& attributes = tokens[fetch + 1].items;
+std::optional<IMAPMessage> parseFetchMessage(const IMAPTokenList& tokens) {
+    const Elements top = tokens.elements();
+    auto at = top.begin();
+    while (at != top.end() && !textEqualsIgnoringCase(&*at, "FETCH")) ++at;
+    if (at == top.end() || ++at == top.end() || !at->isList()) return std::nullopt;
+    const Elements attributes = at->items();
 
     std::optional<std::uint32_t> uid;
     IMAPMessage message;
-    for (std::size_t i = 0; i < attributes.size();) {
-        const IMAPToken& key = attributes[i];
-        if (!key.isAtom()) {
-            ++i;
-            continue;
-        }
-        const IMAPToken* value = i + 1 < attributes.size() ? &attributes[i + 1] : nullptr;
-        i += 2;
-        if (upperEquals(key.text, "UID")) {
-            if (value != nullptr && value->hasText()) uid = parseUInt32(value->text);
-        } else if (upperEquals(key.text, "FLAGS")) {
-            if (value != nullptr && value->isList()) message.flags = textsOf(*value);
-        } else if (upperEquals(key.text, "INTERNALDATE")) {
-            message.internalDate = optionalText(value);
-        } else if (upperEquals(key.text, "ENVELOPE")) {
-            if (value != nullptr && value->isList()) message.envelope = parseEnvelope(value->items);
-        } else if (upperEquals(key.text, "BODYSTRUCTURE") || upperEquals(key.text, "BODY")) {
-            if (value != nullptr && value->isList()) message.bodyInfo = parseBodyStructure(value->items);
+    for (auto it = attributes.begin(); it != attributes.end();) {
+        const Token& key = *it++;
+        if (!key.isAtom()) continue;
+        const Token* value = nullptr;
+        if (it != attributes.end()) value = &*it++;
+        switch (fetchKey(key.text)) {
+            case FetchKey::uid:
+                if (value != nullptr && value->hasText()) uid = parseUInt32(value->text);
+                break;
+            case FetchKey::flags:
+                if (value != nullptr && value->isList()) message.flags = textsOf(*value);
+                break;
+            case FetchKey::internalDate:
+                message.internalDate = optionalText(value);
+                break;
+            case FetchKey::envelope:
+                if (value != nullptr && value->isList()) message.envelope = parseEnvelope(value->items());
+                break;
+            case FetchKey::bodyStructure:
+                if (value != nullptr && value->isList()) message.bodyInfo = parseBodyStructure(value->items());
+                break;
+            case FetchKey::other:
+                break;
         }
     }
     if (!uid) return std::nullopt;
@@ -409,21 +520,39 @@ std::optional<IMAPMessage> parseFetchMessage(std::span<const IMAPToken> tokens) 
     return message;
 }
 
-std::vector<std::uint32_t> parseSearchUIDs(std::span<const IMAPToken> tokens) {
+std::optional<IMAPMessage> parseFetchMessage(std::span<const IMAPToken> tokens) {
+    return parseFetchMessage(IMAPTokenList::of(tokens));
+}
+
+std::vector<std::uint32_t> parseSearchUIDs(const IMAPTokenList& tokens) {
     std::vector<std::uint32_t> uids;
-    if (tokens.size() < 2 || !tokenTextEqualsIgnoringCase(tokens[1], "SEARCH")) return uids;
-    for (std::size_t i = 2; i < tokens.size(); ++i)
-        if (tokens[i].hasText())
-            if (auto uid = parseUInt32(tokens[i].text)) uids.push_back(*uid);
+    const Elements top = tokens.elements();
+    if (!textEqualsIgnoringCase(top.at(1), "SEARCH")) return uids;
+    auto it = top.begin();
+    ++it;
+    for (++it; it != top.end(); ++it)
+        if (it->hasText())
+            if (auto uid = parseUInt32(it->text)) uids.push_back(*uid);
     return uids;
 }
 
-std::vector<std::string> parseCapabilities(std::span<const IMAPToken> tokens) {
+std::vector<std::uint32_t> parseSearchUIDs(std::span<const IMAPToken> tokens) {
+    return parseSearchUIDs(IMAPTokenList::of(tokens));
+}
+
+std::vector<std::string> parseCapabilities(const IMAPTokenList& tokens) {
     std::vector<std::string> names;
-    if (tokens.size() < 2 || !tokenTextEqualsIgnoringCase(tokens[1], "CAPABILITY")) return names;
-    for (std::size_t i = 2; i < tokens.size(); ++i)
-        if (tokens[i].hasText()) names.push_back(text::uppercased(tokens[i].text));
+    const Elements top = tokens.elements();
+    if (!textEqualsIgnoringCase(top.at(1), "CAPABILITY")) return names;
+    auto it = top.begin();
+    ++it;
+    for (++it; it != top.end(); ++it)
+        if (it->hasText()) names.push_back(text::uppercased(it->text));
     return names;
+}
+
+std::vector<std::string> parseCapabilities(std::span<const IMAPToken> tokens) {
+    return parseCapabilities(IMAPTokenList::of(tokens));
 }
 
 std::optional<std::string> extractFirstLiteral(std::string_view line) {

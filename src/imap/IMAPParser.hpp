@@ -1,7 +1,8 @@
 #pragma once
 
 // IMAPParser: stateless functions from IMAP response bytes to the records of IMAPModels, plus
-// header/body decoding, HTML flattening and snippets. Bytes in, values out, no I/O.
+// header/body decoding. Bytes in, values out, no I/O. (HTML flattening and snippets live in
+// HTMLText.hpp.)
 //
 // Every function is total: input of the wrong shape gives no result, a partial result or a
 // fall-back text, never an exception; the caller decides what is a failure. Every function is
@@ -18,6 +19,7 @@
 
 #include "imap/IMAPModels.hpp"
 #include "imap/IMAPToken.hpp"
+#include "imap/IMAPTokenList.hpp"
 
 namespace mossgate::IMAPParser {
 
@@ -26,9 +28,15 @@ namespace mossgate::IMAPParser {
 inline constexpr std::size_t maxNestingDepth = 64;
 
 // ---- Responses -------------------------------------------------------------------------------
+//
+// Each parser reads the flat tokens; the overloads taking the tree read a flat view of it.
 
-// One logical line (without its final CR LF, literals inlined as "{n}" CR LF bytes) → tokens.
-// Texts are decoded as UTF-8 with U+FFFD for invalid sequences.
+// One logical line (without its final CR LF, literals inlined as "{n}" CR LF bytes) → tokens,
+// flat. Texts are decoded as UTF-8 with U+FFFD for invalid sequences. This is the one tokenizer;
+// the texts point into `line`, which must outlive the result.
+IMAPTokenList tokenizeFlat(std::string_view line);
+
+// The same tokens as an owning tree.
 std::vector<IMAPToken> tokenize(std::string_view line);
 
 // The status of a tagged response and the text after the status word.
@@ -45,15 +53,19 @@ struct Completion {
 std::optional<Completion> parseCompletion(std::string_view line, std::string_view tag);
 
 // The tokens of one untagged LIST (or LSUB) line → the folder, or nothing.
+std::optional<IMAPFolder> parseList(const IMAPTokenList& tokens);
 std::optional<IMAPFolder> parseList(std::span<const IMAPToken> tokens);
 
 // The tokens of one untagged FETCH line → the message, or nothing (also when it has no UID).
+std::optional<IMAPMessage> parseFetchMessage(const IMAPTokenList& tokens);
 std::optional<IMAPMessage> parseFetchMessage(std::span<const IMAPToken> tokens);
 
 // The elements of a BODYSTRUCTURE (or BODY) list → attachments flag and preferred text part.
+IMAPBodyInfo parseBodyStructure(IMAPTokenList::Elements elements);
 IMAPBodyInfo parseBodyStructure(std::span<const IMAPToken> elements);
 
 // The ENVELOPE list's elements → the envelope (subject and display names RFC 2047 decoded).
+IMAPEnvelope parseEnvelope(IMAPTokenList::Elements elements);
 IMAPEnvelope parseEnvelope(std::span<const IMAPToken> elements);
 
 // Decimal unsigned 32-bit number: digits, optionally after one "+"; nothing otherwise.
@@ -61,10 +73,12 @@ std::optional<std::uint32_t> parseUInt32(std::string_view text);
 
 // The tokens of an untagged "* SEARCH ..." line → every following atom or string that reads as a
 // 32-bit UID, in order; empty for any other line.
+std::vector<std::uint32_t> parseSearchUIDs(const IMAPTokenList& tokens);
 std::vector<std::uint32_t> parseSearchUIDs(std::span<const IMAPToken> tokens);
 
 // The tokens of an untagged "* CAPABILITY ..." line → every following atom or string, upper-cased;
 // empty for any other line.
+std::vector<std::string> parseCapabilities(const IMAPTokenList& tokens);
 std::vector<std::string> parseCapabilities(std::span<const IMAPToken> tokens);
 
 // The bytes of the first well-formed literal announcement "{n}" or "{n+}" followed by CR LF in a
@@ -103,21 +117,5 @@ std::optional<std::string> decodeBase64(std::string_view data);
 // The ICU converter name to use for a charset name: the fixed table, else the IANA registry,
 // else (and for an absent name) "UTF-8".
 std::string stringEncoding(const std::optional<std::string>& charset);
-
-// ---- HTML and snippets -----------------------------------------------------------------------
-
-// Decoded HTML → plain text: script/style/head blocks and tags removed, line-ending tags become
-// line feeds, character references decoded. Runs of white space are kept.
-std::string htmlToText(std::string_view html);
-
-struct Snippet {
-    std::string text;
-    bool truncated = false;
-
-    bool operator==(const Snippet&) const = default;
-};
-
-// A single-line preview of at most maxChars user-perceived characters (plus "…" when cut).
-Snippet snippet(std::string_view text, std::size_t maxChars);
 
 }  // namespace mossgate::IMAPParser

@@ -34,14 +34,45 @@ struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
-// Converts with ICU, stopping at the first illegal, unassigned or truncated sequence, so a
-// conversion counts only when every byte is valid in the encoding.
+// Opening a converter costs more than converting a typical encoded word, and a mailbox uses few
+// charsets, so each thread keeps the converters it used last. A converter comes back reset and
+// stops at the first illegal, unassigned or truncated sequence.
+class ConverterCache {
+  public:
+    UConverter* get(const char* name) {
+        for (auto& entry : entries_) {
+            if (entry.converter && entry.name == name) {
+                ucnv_reset(entry.converter.get());
+                return entry.converter.get();
+            }
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name, &status));
+        if (U_FAILURE(status) || !converter) return nullptr;
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        if (U_FAILURE(status)) return nullptr;
+        Entry& slot = entries_[next_];
+        next_ = (next_ + 1) % entries_.size();
+        slot.name = name;
+        slot.converter = std::move(converter);
+        return slot.converter.get();
+    }
+
+  private:
+    struct Entry {
+        std::string name;
+        std::unique_ptr<UConverter, ConverterCloser> converter;
+    };
+    std::array<Entry, 4> entries_;
+    std::size_t next_ = 0;
+};
+
+// Converts with ICU, so a conversion counts only when every byte is valid in the encoding.
 std::optional<std::string> convertStrict(std::string_view data, const char* converterName) {
+    thread_local ConverterCache converters;
+    UConverter* const converter = converters.get(converterName);
+    if (converter == nullptr) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(converterName, &status));
-    if (U_FAILURE(status) || !converter) return std::nullopt;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return std::nullopt;
 
     std::u16string units;
     units.reserve(data.size() + 16);
@@ -51,8 +82,7 @@ std::optional<std::string> convertStrict(std::string_view data, const char* conv
     for (;;) {
         UChar* target = chunk.data();
         status = U_ZERO_ERROR;
-        ucnv_toUnicode(converter.get(), &target, chunk.data() + chunk.size(), &source, sourceEnd, nullptr, true,
-                       &status);
+        ucnv_toUnicode(converter, &target, chunk.data() + chunk.size(), &source, sourceEnd, nullptr, true, &status);
         units.append(reinterpret_cast<const char16_t*>(chunk.data()), static_cast<std::size_t>(target - chunk.data()));
         if (status == U_BUFFER_OVERFLOW_ERROR) continue;
         if (U_FAILURE(status)) return std::nullopt;
@@ -160,31 +190,34 @@ std::string decodeQuotedPrintable(std::string_view data, bool underscoreAsSpace)
 }
 
 std::optional<std::string> decodeBase64(std::string_view data) {
-    std::string symbols;
-    symbols.reserve(data.size());
+    // Two passes over the input: the count of symbols decides validity of the length before any
+    // output is made, and no filtered copy is needed.
+    std::size_t symbols = 0;
     for (char c : data)
-        if (c == '=' || base64Value(c) >= 0) symbols.push_back(c);
-    if (symbols.size() % 4 != 0) return std::nullopt;
+        if (c == '=' || base64Value(c) >= 0) ++symbols;
+    if (symbols % 4 != 0) return std::nullopt;
     std::string out;
-    out.reserve(symbols.size() / 4 * 3);
-    for (std::size_t i = 0; i < symbols.size(); i += 4) {
-        const bool last = i + 4 == symbols.size();
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = symbols[i + static_cast<std::size_t>(k)];
-            if (c == '=') {
-                // Padding only at the end of the last quantum: "xx==" or "xxx=".
-                if (!last || k < 2) return std::nullopt;
-                ++padding;
-                v[k] = 0;
-            } else {
-                if (padding > 0) return std::nullopt;
-                v[k] = base64Value(c);
-            }
+    out.reserve(symbols / 4 * 3);
+    const std::size_t lastQuantum = symbols / 4 - 1;  // unused when there are no symbols
+    std::size_t seen = 0;
+    unsigned v[4] = {0, 0, 0, 0};
+    int padding = 0;
+    for (char c : data) {
+        const int value = c == '=' ? -2 : base64Value(c);
+        if (value == -1) continue;
+        const std::size_t k = seen % 4;
+        if (value == -2) {
+            // Padding only at the end of the last quantum: "xx==" or "xxx=".
+            if (seen / 4 != lastQuantum || k < 2) return std::nullopt;
+            ++padding;
+            v[k] = 0;
+        } else {
+            if (padding > 0) return std::nullopt;
+            v[k] = static_cast<unsigned>(value);
         }
-        const unsigned triple =
-            (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
+        ++seen;
+        if (k < 3) continue;
+        const unsigned triple = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
         out.push_back(static_cast<char>((triple >> 16) & 0xFF));
         if (padding < 2) out.push_back(static_cast<char>((triple >> 8) & 0xFF));
         if (padding < 1) out.push_back(static_cast<char>(triple & 0xFF));

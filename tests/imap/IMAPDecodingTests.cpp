@@ -9,6 +9,7 @@
 #include <random>
 
 #include "CapturedResponses.hpp"
+#include "imap/HTMLText.hpp"
 #include "imap/IMAPParser.hpp"
 
 using namespace mossgate;
@@ -204,6 +205,25 @@ TEST(Charsets, Conversion) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(IMAPParser::decodeCharset(c.data, c.charset), c.text) << c.charset.value_or("-") << " " << c.data;
+}
+
+TEST(Charsets, ConvertersCarryNothingOverFromAFailedConversion) {
+    // Converters are reused within a thread; each of these pairs runs the second conversion on
+    // the converter the first one left in the middle of a sequence or in a shifted mode.
+    struct Step {
+        std::string data;
+        const char* charset;
+        std::string text;
+    } steps[] = {
+        {"a\x82", "Shift_JIS", "a\u0082"},                    // truncated lead byte: falls back to Latin-1
+        {"\x82\xA0", "Shift_JIS", "\u3042"},                  // not read as the held byte plus these
+        {"\x1B$B\x7F\x7F", "ISO-2022-JP", "\x1B$B\x7F\x7F"},  // illegal in JIS X 0208 mode
+        {"$\"", "ISO-2022-JP", "$\""},                        // starts in ASCII again, not in JIS X 0208
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& step : steps)
+            EXPECT_EQ(IMAPParser::decodeCharset(step.data, std::string(step.charset)), step.text)
+                << step.charset << " " << step.data;
 }
 
 TEST(BodyText, TransferEncodings) {

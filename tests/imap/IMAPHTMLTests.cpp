@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "imap/IMAPParser.hpp"
+#include "imap/HTMLText.hpp"
 
 using namespace mossgate;
 

@@ -41,6 +41,22 @@ IMAPTextPart part(std::string section, std::string encoding, std::optional<std::
 
 }  // namespace
 
+TEST(Parsers, FlatTokensAndTheTreeAgree) {
+    // The client parses the flat tokens; the tree overloads read a flat view of the tree.
+    for (const char* file : {"fetch-50.imap", "fetch-summary.imap", "list-all.imap", "capability.imap",
+                             "search-since.imap", "body-08-iso-2022-jp.imap"}) {
+        for (const auto& line : capturedLines(file)) {
+            const IMAPTokenList flat = IMAPParser::tokenizeFlat(line);
+            const std::vector<IMAPToken> tree = IMAPParser::tokenize(line);
+            EXPECT_EQ(IMAPParser::parseFetchMessage(flat), IMAPParser::parseFetchMessage(tree)) << line;
+            EXPECT_EQ(IMAPParser::parseList(flat), IMAPParser::parseList(tree)) << line;
+            EXPECT_EQ(IMAPParser::parseSearchUIDs(flat), IMAPParser::parseSearchUIDs(tree)) << line;
+            EXPECT_EQ(IMAPParser::parseCapabilities(flat), IMAPParser::parseCapabilities(tree)) << line;
+            EXPECT_EQ(IMAPTokenList::of(tree).toTokens(), tree) << line;
+        }
+    }
+}
+
 TEST(ListParser, CapturedFromDovecot) {
     std::vector<IMAPFolder> folders;
     for (const auto& line : capturedLines("list-all.imap"))

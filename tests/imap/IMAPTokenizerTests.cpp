@@ -62,6 +62,48 @@ TEST(Tokenizer, Grammar) {
     for (const auto& c : cases) EXPECT_EQ(IMAPParser::tokenize(c.line), c.tokens) << c.line;
 }
 
+TEST(Tokenizer, FlatTokens) {
+    // Texts are views: into the line where its bytes serve as they are, else into strings the
+    // list owns, which must survive the list being moved.
+    const std::string line = "* 3 FETCH (UID 7 X \"a\\\"b\" \xff (NIL {2}\r\nok) \"plain\")";
+    IMAPTokenList moved = IMAPParser::tokenizeFlat(line);
+    const IMAPTokenList tokens = std::move(moved);
+    EXPECT_EQ(tokens.toTokens(),
+              (Tokens{A("*"), A("3"), A("FETCH"),
+                      L({A("UID"), A("7"), A("X"), S("a\"b"), A("\xEF\xBF\xBD"), L({NIL, S("ok")}), S("plain")})}));
+    EXPECT_EQ(tokens.size(), 13u);
+    ASSERT_EQ(tokens.elements().count(), 4u);
+    const auto* attributes = tokens.elements().at(3);
+    ASSERT_TRUE(attributes != nullptr && attributes->isList());
+    EXPECT_EQ(attributes->items().count(), 7u);
+    EXPECT_EQ(tokens.elements().at(4), nullptr);
+    const auto inLine = [&](std::string_view text) {
+        return text.data() >= line.data() && text.data() + text.size() <= line.data() + line.size();
+    };
+    EXPECT_TRUE(inLine(attributes->items().at(6)->text));                 // "plain"
+    EXPECT_TRUE(inLine(attributes->items().at(5)->items().at(1)->text));  // the literal
+    EXPECT_FALSE(inLine(attributes->items().at(3)->text));                // unescaped
+    EXPECT_FALSE(inLine(attributes->items().at(4)->text));                // repaired
+
+    // The flat view of a tree holds the same tokens.
+    const Tokens tree = tokens.toTokens();
+    EXPECT_EQ(IMAPTokenList::of(tree).toTokens(), tree);
+
+    // Far more tokens than the room made at the start: what was written survives each growth.
+    std::string search = "* SEARCH";
+    std::vector<std::uint32_t> uids;
+    Tokens wide;
+    for (std::uint32_t uid = 1; uid <= 5000; ++uid) {
+        search += " " + std::to_string(uid);
+        uids.push_back(uid);
+        wide.push_back(L({A(std::to_string(uid))}));
+    }
+    // (EXPECT_TRUE: printing thousands of tokens on a failure would take minutes.)
+    EXPECT_TRUE(IMAPParser::parseSearchUIDs(IMAPParser::tokenizeFlat(search)) == uids);
+    const Tokens nested = {A("*"), L(wide)};
+    EXPECT_TRUE(IMAPTokenList::of(nested).toTokens() == nested);
+}
+
 TEST(Tokenizer, NestingIsBounded) {
     // Deep nesting stops the line at the bound: what was read stays, nothing past it is read.
     const std::size_t depth = IMAPParser::maxNestingDepth;

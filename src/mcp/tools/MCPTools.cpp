@@ -7,8 +7,8 @@
 #include "core/AppLogger.hpp"
 #include "core/KeychainError.hpp"
 #include "core/MossgateConstants.hpp"
+#include "imap/HTMLText.hpp"
 #include "imap/IMAPError.hpp"
-#include "imap/IMAPParser.hpp"
 
 namespace mossgate {
 

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "core/Text.hpp"
-#include "imap/IMAPParser.hpp"
+#include "imap/HTMLText.hpp"
 
 namespace mossgate::IMAPParser {
 namespace {
