@@ -37,7 +37,7 @@ ApplicationWindow {
             Action {
                 objectName: "helpAction"
                 text: "How to create an Apple app-specific password"
-                onTriggered: MossgateApp.openHelpPage()
+                onTriggered: AppState.openAppPasswordHelpNeutral()
             }
         }
     }

@@ -26,13 +26,7 @@ QString fromView(std::string_view text) {
 }
 }  // namespace
 
-MossgateApp::Settings MossgateApp::Settings::standard() {
-    return {"https://support.apple.com/102654"};
-}
-
-MossgateApp::MossgateApp(StateFactory makeState, std::shared_ptr<DesktopServices> desktop, Settings settings,
-                         QObject* parent)
-    : QObject(parent), makeState_(std::move(makeState)), desktop_(std::move(desktop)), settings_(std::move(settings)) {
+MossgateApp::MossgateApp(StateFactory makeState, QObject* parent) : QObject(parent), makeState_(std::move(makeState)) {
     current() = this;
 }
 
@@ -110,10 +104,6 @@ QString MossgateApp::credits() const {
 
 QString MossgateApp::rightsLine() const {
     return QStringLiteral("© 2026 Brackwell");
-}
-
-void MossgateApp::openHelpPage() {
-    if (desktop_) desktop_->openURL(settings_.appPasswordHelpPage);
 }
 
 MossgateApp* MossgateApp::create(QQmlEngine*, QJSEngine*) {

@@ -2,16 +2,14 @@
 
 // MossgateApp: the setup app itself. It owns the one AppState (made on first use, kept for the
 // life of the process), puts up the one window (Main.qml) with its menus, and serves the window the
-// About texts and the Help menu's page. The QML singleton `MossgateApp` of module Mossgate.
+// About texts. The QML singleton `MossgateApp` of module Mossgate.
 
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <string>
 
-#include "app/AppServices.hpp"
 #include "app/AppState.hpp"
 
 class QQmlApplicationEngine;
@@ -30,15 +28,9 @@ class MossgateApp : public QObject {
     Q_PROPERTY(QString rightsLine READ rightsLine CONSTANT)
 
   public:
-    struct Settings {
-        // The vendor's help page on app-specific passwords, locale-neutral (the Help menu).
-        std::string appPasswordHelpPage;
-        static Settings standard();
-    };
     using StateFactory = std::function<std::unique_ptr<AppState>()>;
 
-    MossgateApp(StateFactory makeState, std::shared_ptr<DesktopServices> desktop, Settings settings,
-                QObject* parent = nullptr);
+    explicit MossgateApp(StateFactory makeState, QObject* parent = nullptr);
     ~MossgateApp() override;
 
     // Application-wide look, once the QGuiApplication exists: names and desktop id, the Fusion
@@ -56,14 +48,11 @@ class MossgateApp : public QObject {
     QString version() const;
     QString credits() const;
     QString rightsLine() const;
-    Q_INVOKABLE void openHelpPage();
 
     static MossgateApp* create(QQmlEngine* engine, QJSEngine*);
 
   private:
     StateFactory makeState_;
-    std::shared_ptr<DesktopServices> desktop_;
-    Settings settings_;
     std::unique_ptr<AppState> state_;
     QQmlApplicationEngine* engine_ = nullptr;
 };
