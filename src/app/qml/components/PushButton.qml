@@ -14,8 +14,8 @@ Button {
 
     readonly property bool prominent: kind === "prominent"
     readonly property bool plainText: kind === "borderless" || kind === "link"
-    readonly property color foreground: !enabled ? Theme.tertiary
-        : prominent ? Theme.textOnAccent
+    readonly property color foreground: prominent ? Theme.textOnAccent
+        : !enabled ? Theme.tertiary
         : plainText ? Theme.accent : Theme.label
 
     implicitHeight: kind === "link" ? implicitContentHeight + 4
@@ -49,6 +49,7 @@ Button {
                 running: control.busy
                 width: 18
                 height: 18
+                palette.dark: control.foreground
                 anchors.verticalCenter: parent.verticalCenter
             }
             Icon {
@@ -81,7 +82,7 @@ Button {
             : control.kind === "bordered"
               ? (control.down ? Theme.controlPressed : Theme.controlBackground)
               : (control.down ? Theme.faded(Theme.accent, 0.14) : control.hovered && control.kind !== "link" ? Theme.faded(Theme.accent, 0.07) : "transparent")
-        opacity: control.prominent && !control.enabled ? 0.45 : 1
+        opacity: control.prominent && !control.enabled ? 0.55 : 1
         border.width: control.kind === "bordered" ? 1 : 0
         border.color: Theme.separator
 
