@@ -8,8 +8,8 @@
 #
 #   scripts/run.sh app   opens the setup app itself on the same sandbox instead: a fresh start
 #                        (language, welcome, sign-in with the printed sandbox account, mode, AI
-#                        connection, home), with a private folder standing in for Claude Desktop's
-#                        configuration. It needs a graphical session (X11 or Wayland).
+#                        connection, home), with a stand-in Claude Desktop whose configuration
+#                        lives in the sandbox. It needs a graphical session (X11 or Wayland).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -39,19 +39,22 @@ env_value() { sed -n "s/^$1=//p" "$MOSSGATE_DOVECOT_ENV"; }
 password=$(env_value PASSWORD)
 # A first start: only the sandbox server in the configuration, no address, no stored password.
 secret-tool clear service com.brackwell.mossgate account "$MOSSGATE_SANDBOX_USER"
-printf "{
-  "imapHost": "%s",
-  "imapPort": %s
-}
-" "$(env_value HOST)" "$(env_value PORT)" >"$MOSSGATE_SANDBOX_CONFIG"
+printf "{\n  \"imapHost\": \"%s\",\n  \"imapPort\": %s\n}\n" "$(env_value HOST)" "$(env_value PORT)" >"$MOSSGATE_SANDBOX_CONFIG"
 claude="$XDG_CONFIG_HOME/Claude/claude_desktop_config.json"
+# Claude Desktop as the app finds it installed: a desktop entry of the sandbox whose program is a
+# private copy of true(1), so "Restart Claude Desktop" ends and starts nothing else.
+standin="$HOME/claude-desktop-standin"
+cp /usr/bin/true "$standin"
+mkdir -p "$XDG_DATA_HOME/applications"
+printf "[Desktop Entry]\nType=Application\nName=Claude (sandbox stand-in)\nExec=%s\n" "$standin" \
+  >"$XDG_DATA_HOME/applications/claude-desktop.desktop"
 cat <<TXT
 
 Mossgate opens on a sandbox. Sign in with:
   iCloud email:                 $MOSSGATE_SANDBOX_USER
   Apple app-specific password:  $password
 (a local test mail server with sample mail; a wrong password shows the red banner).
-"Connect Claude Desktop" writes a private stand-in for its configuration:
+Claude Desktop is a stand-in here; "Connect Claude Desktop" writes its configuration to:
   $claude
 Everything is removed when you quit the app (Ctrl+Q).
 
