@@ -73,7 +73,8 @@ ApplicationWindow {
                     spacing: 10
                     Image {
                         source: "qrc:/icons/com.brackwell.mossgate.svg"
-                        sourceSize: Qt.size(64, 64)
+                        sourceSize.width: 64
+                        sourceSize.height: 64
                         Layout.alignment: Qt.AlignHCenter
                         Accessible.ignored: true
                     }
