@@ -104,7 +104,24 @@ void BM_Mossgate(benchmark::State& state) {
     run(state, MOSSGATE_APP_PATH);
 }
 
+// Both, one after the other in each iteration, so a busy machine slows both alike: the ratio of
+// Mossgate's time to the bare window's (goal: at most 1.5).
+void BM_MossgateOverBareWindow(benchmark::State& state) {
+    double bare = 0, app = 0;
+    for (auto _ : state) {
+        const Launch b = launch(MOSSGATE_BARE_WINDOW_PATH);
+        const Launch a = launch(MOSSGATE_APP_PATH);
+        bare += b.secondsToFirstFrame;
+        app += a.secondsToFirstFrame;
+        state.SetIterationTime(a.secondsToFirstFrame);
+    }
+    state.counters["bare_ms"] = bare * 1000 / static_cast<double>(state.iterations());
+    state.counters["mossgate_ms"] = app * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = app / bare;
+}
+
 BENCHMARK(BM_BareQuickWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Mossgate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MossgateOverBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
