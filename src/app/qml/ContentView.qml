@@ -79,26 +79,7 @@ Item {
     Loader {
         id: advancedSheetHolder
         active: root.advancedWanted
-        sourceComponent: Component {
-            Item {
-                property alias sheet: advancedSheet
-                Sheet {
-                    id: advancedSheet
-                    objectName: "advancedSheet"
-                    title: qsTr("Advanced")
-                    sheetWidth: 760
-                    sheetHeight: 580
-                    onClosed: AppState.showAdvanced = false
-                    // Made when the sheet opens (each presentation starts afresh).
-                    contentItem: Loader {
-                        active: advancedSheet.visible
-                        sourceComponent: Component {
-                            AdvancedView {}
-                        }
-                    }
-                }
-            }
-        }
+        source: "components/AdvancedSheet.qml"
         onLoaded: if (AppState.showAdvanced) item.sheet.open()
     }
 

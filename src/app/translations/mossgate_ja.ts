@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>AdvancedSheet</name>
+    <message>
+        <source>Advanced</source>
+        <translation>詳細設定</translation>
+    </message>
+</context>
+<context>
     <name>AppPasswordGuideView</name>
     <message>
         <source>Press &apos;Open the Apple ID page&apos; below (it opens in your browser).</source>
@@ -152,13 +159,6 @@
     <message>
         <source>Set up later</source>
         <translation>あとで設定する</translation>
-    </message>
-</context>
-<context>
-    <name>ContentView</name>
-    <message>
-        <source>Advanced</source>
-        <translation>詳細設定</translation>
     </message>
 </context>
 <context>
