@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Mossgate
 
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
-    title: "Mossgate"
+    title: MossgateApp.productName
     width: 880
     height: 640
     minimumWidth: 760
@@ -13,7 +14,122 @@ ApplicationWindow {
     visible: true
     color: Theme.windowBackground
 
+    // The menu texts are English in both languages. The bar is made off the first frame's path
+    // (asynchronously), in a slot of its height, so the first screen shows sooner and nothing moves.
+    menuBar: Loader {
+        asynchronous: true
+        height: item ? item.implicitHeight : 32
+        sourceComponent: menus
+    }
+
+    Component {
+        id: menus
+        MenuBar {
+            objectName: "menuBar"
+            Menu {
+                title: MossgateApp.productName
+                Action {
+                    objectName: "aboutAction"
+                    text: "About " + MossgateApp.productName
+                    onTriggered: window.showAbout()
+                }
+                MenuSeparator {}
+                Action {
+                    objectName: "quitAction"
+                    text: "Quit " + MossgateApp.productName
+                    shortcut: "Ctrl+Q"
+                    onTriggered: Qt.quit()
+                }
+            }
+            Menu {
+                title: "Help"
+                Action {
+                    objectName: "helpAction"
+                    text: "How to create an Apple app-specific password"
+                    onTriggered: AppState.openAppPasswordHelpNeutral()
+                }
+            }
+        }
+    }
+
     ContentView {
         anchors.fill: parent
+    }
+
+    // The About dialog is made the first time it is asked for.
+    function showAbout() {
+        aboutHolder.active = true
+        aboutHolder.item.dialog.open()
+    }
+    Loader {
+        id: aboutHolder
+        active: false
+        sourceComponent: Component {
+            Item {
+                property alias dialog: aboutDialog
+                Sheet {
+                    id: aboutDialog
+                    objectName: "aboutDialog"
+                    title: "About " + MossgateApp.productName
+                    sheetWidth: 360
+                    sheetHeight: implicitHeight
+                    padding: 24
+                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+                    // Made when it opens.
+                    contentItem: Loader {
+                        active: aboutDialog.visible
+                        sourceComponent: Component {
+                            ColumnLayout {
+                                spacing: 10
+                                Image {
+                                    source: "qrc:/icons/com.brackwell.mossgate.svg"
+                                    sourceSize.width: 64
+                                    sourceSize.height: 64
+                                    Layout.alignment: Qt.AlignHCenter
+                                    Accessible.ignored: true
+                                }
+                                Label {
+                                    text: MossgateApp.productName
+                                    font.pixelSize: Theme.title3
+                                    font.bold: true
+                                    Layout.alignment: Qt.AlignHCenter
+                                }
+                                Label {
+                                    objectName: "aboutVersion"
+                                    text: "Version " + MossgateApp.version
+                                    font.pixelSize: Theme.footnote
+                                    color: Theme.secondary
+                                    Layout.alignment: Qt.AlignHCenter
+                                }
+                                Label {
+                                    objectName: "aboutCredits"
+                                    text: MossgateApp.credits
+                                    font.pixelSize: 11
+                                    color: Theme.secondary
+                                    wrapMode: Text.Wrap
+                                    horizontalAlignment: Text.AlignHCenter
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    text: MossgateApp.rightsLine
+                                    font.pixelSize: Theme.footnote
+                                    color: Theme.secondary
+                                    Layout.alignment: Qt.AlignHCenter
+                                }
+                                PushButton {
+                                    objectName: "aboutOK"
+                                    text: "OK"
+                                    kind: "prominent"
+                                    Layout.alignment: Qt.AlignHCenter
+                                    Layout.topMargin: 6
+                                    onClicked: aboutDialog.close()
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
     }
 }
