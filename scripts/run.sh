@@ -14,7 +14,7 @@ if [ ! -d tests/e2e/node_modules/@modelcontextprotocol/sdk ]; then
   (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-export MOSSGATE_CLI="$root/build/release/src/cli/mossgate-cli" MOSSGATE_ROOT="$root"
+export MOSSGATE_CLI="$root/build/release/bin/mossgate-cli" MOSSGATE_ROOT="$root"
 export MOSSGATE_REAL_HOME="$HOME"
 section() { printf "\n\033[1m== %s\033[0m\n" "$*"; }
 export -f section

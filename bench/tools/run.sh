@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${MOSSGATE_BUILD_DIR:-$root/build/release}
-cli="$build/src/cli/mossgate-cli"
+cli="$build/bin/mossgate-cli"
 bench="$build/bench/tools/tools_search_bench"
 [ -x "$cli" ] || bash "$root/scripts/build.sh" release
 if [ ! -x "$bench" ]; then

@@ -1,38 +1,207 @@
-// Placeholder so the app builds while the state is written; every operation is filled in by the
-// state's own change.
 #include "app/AppState.hpp"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <exception>
+#include <string_view>
+
+#include "app/ClaudeDesktopConfigFile.hpp"
+#include "app/ClaudeDesktopControl.hpp"
+#include "app/LinuxDesktopServices.hpp"
+#include "core/AppLogger.hpp"
 #include "core/ClientConfigBlock.hpp"
+#include "core/JSONValue.hpp"
+#include "core/KeychainError.hpp"
+#include "core/LogBuffer.hpp"
+
+#ifndef MOSSGATE_INSTALL_BINDIR
+#define MOSSGATE_INSTALL_BINDIR "/usr/local/bin"
+#endif
 
 namespace mossgate {
 
+namespace {
+
+using Category = AppLogger::Category;
+
+// Which state holds the log buffer's one observer slot, so a state that goes away frees it only
+// when it is still its own.
+std::atomic<const AppState*> logObserverOwner{nullptr};
+
+// Runs `work` on a worker thread and `then` with its result on the main thread, unless the state
+// is gone by then.
+template <typename Work, typename Then>
+void offMainThread(AppState* state, Work work, Then then) {
+    QPointer<AppState> guard(state);
+    QThreadPool::globalInstance()->start([guard, work = std::move(work), then = std::move(then)]() mutable {
+        auto result = work();
+        QObject* context = QCoreApplication::instance();
+        if (!context) return;
+        QMetaObject::invokeMethod(
+            context,
+            [guard, then = std::move(then), result = std::move(result)]() mutable {
+                if (guard) then(*guard, std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool isHorizontalSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string trimmedHorizontal(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isHorizontalSpace(text[begin])) ++begin;
+    while (end > begin && isHorizontalSpace(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+// A password is there only when the store gives a non-empty text; a failure counts as none.
+bool storedPasswordPresent(const KeychainStore& keychain, const std::string& account) {
+    try {
+        const auto password = keychain.read(account);
+        return password && !password->empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KeychainError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Inside double quotes a POSIX shell still treats these four specially.
+QString shellDoubleQuoted(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('`') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+}  // namespace
+
 AppState::Settings AppState::Settings::standard() {
-    return {};
+    Settings s;
+    s.claudeDesktopConfigFile = ClaudeDesktopConfigFile::defaultLocation();
+    s.appleIDPage = "https://appleid.apple.com/";
+    s.appPasswordHelp = "https://support.apple.com/en-us/102654";
+    s.appPasswordHelpJapanese = "https://support.apple.com/ja-jp/102654";
+    s.claudeDesktopDownloadPage = "https://claude.ai/download";
+    s.claudeDesktopEntryId = "claude-desktop.desktop";
+    s.fallbackCLIHelperPath = std::string(MOSSGATE_INSTALL_BINDIR) + "/mossgate-cli";
+    return s;
+}
+
+AppState::Dependencies AppState::Dependencies::standard() {
+    Settings settings = Settings::standard();
+    auto client = std::make_shared<ClaudeDesktopControl>(settings.claudeDesktopEntryId);
+    return {ConfigStore::shared(),
+            KeychainStore::shared(),
+            [](const AppConfig& config, const std::string& password) { return IMAPClient::forConfig(config, password); },
+            std::make_shared<LinuxDesktopServices>(),
+            std::move(client),
+            std::move(settings)};
 }
 
 AppState::AppState(Dependencies deps, QObject* parent)
     : QObject(parent), store_(deps.store), keychain_(deps.keychain), deps_(std::move(deps)) {
+    // Empty settings take the standard values, so a stand-in needs to name only what it changes.
+    const Settings standard = Settings::standard();
+    Settings& s = deps_.settings;
+    if (s.claudeDesktopConfigFile.empty()) s.claudeDesktopConfigFile = standard.claudeDesktopConfigFile;
+    if (s.appleIDPage.empty()) s.appleIDPage = standard.appleIDPage;
+    if (s.appPasswordHelp.empty()) s.appPasswordHelp = standard.appPasswordHelp;
+    if (s.appPasswordHelpJapanese.empty()) s.appPasswordHelpJapanese = standard.appPasswordHelpJapanese;
+    if (s.claudeDesktopDownloadPage.empty()) s.claudeDesktopDownloadPage = standard.claudeDesktopDownloadPage;
+    if (s.claudeDesktopEntryId.empty()) s.claudeDesktopEntryId = standard.claudeDesktopEntryId;
+    if (s.fallbackCLIHelperPath.empty()) s.fallbackCLIHelperPath = standard.fallbackCLIHelperPath;
+
     config_ = new AppConfigModel(store_.load(), this);
-    logs_ = new LogListModel(LogListModel::Order::oldestFirst, 500, this);
+    logs_ = new LogListModel(LogListModel::Order::oldestFirst, LogBuffer::defaultLimit, this);
     recentLogs_ = new LogListModel(LogListModel::Order::newestFirst, 8, this);
-    if (config_->value().language) language_ = *config_->value().language;
+    translator_ = new QTranslator(this);
+
+    language_ = config_->value().language.value_or(systemDefaultLanguage());
+    applyTranslator();
+
+    const auto snapshot = LogBuffer::shared().snapshot();
+    logs_->reset(snapshot);
+    recentLogs_->reset(snapshot);
+
+    refreshClaudeStatus();
+
+    QPointer<AppState> guard(this);
+    logObserverOwner = this;
+    LogBuffer::shared().setOnAppend([guard](const LogEntry& entry) {
+        QObject* context = QCoreApplication::instance();
+        if (!context) return;
+        QMetaObject::invokeMethod(
+            context,
+            [guard, entry] {
+                if (guard) guard->appendLog(entry);
+            },
+            Qt::QueuedConnection);
+    });
+
+    const AppConfig& config = config_->value();
+    if (!config.language) flowStep_ = FlowStep::ChooseLanguage;
+    else if (config.email.empty()) flowStep_ = FlowStep::Welcome;
+    else flowStep_ = claudeDesktopConfigured_ ? FlowStep::Home : FlowStep::Connect;
+
+    // Every edit of the configuration is written at once while an address is set.
+    connect(config_, &AppConfigModel::edited, this, [this] {
+        if (persisting_) persistConfigQuietly();
+    });
+    connect(config_, &AppConfigModel::changed, this, &AppState::isFullySetUpChanged);
+
+    AppLogger::info(Category::app, "GUI launched");
 }
 
-AppState::~AppState() = default;
+AppState::~AppState() {
+    const AppState* self = this;
+    if (logObserverOwner.compare_exchange_strong(self, nullptr)) LogBuffer::shared().setOnAppend({});
+    if (translatorInstalled_) QCoreApplication::removeTranslator(translator_);
+}
+
+void AppState::appendLog(const LogEntry& entry) {
+    logs_->append(entry);
+    recentLogs_->append(entry);
+}
 
 void AppState::setPasswordInput(const QString& text) {
     if (text == passwordInput_) return;
     passwordInput_ = text;
     emit passwordInputChanged();
 }
+
 void AppState::setShowAdvanced(bool shown) {
     if (shown == showAdvanced_) return;
     showAdvanced_ = shown;
     emit showAdvancedChanged();
 }
-QString AppState::languageCode() const {
-    return QString::fromUtf8(rawValue(language_).data());
-}
+
+QString AppState::languageCode() const { return QString::fromUtf8(rawValue(language_).data()); }
+
 QVariantList AppState::languages() const {
     QVariantList out;
     for (AppLanguage l : allAppLanguages)
@@ -40,41 +209,354 @@ QVariantList AppState::languages() const {
                                   {"name", QString::fromUtf8(displayName(l).data())}});
     return out;
 }
+
 bool AppState::isFullySetUp() const { return !config_->value().email.empty() && hasSavedPassword_; }
-bool AppState::isClaudeDesktopInstalled() const { return false; }
-QString AppState::claudeCodeCommand() const { return {}; }
-QString AppState::configFilePath() const { return QString::fromStdString(store_.configURL().string()); }
+
+bool AppState::isClaudeDesktopInstalled() const {
+    return deps_.desktopClient && deps_.desktopClient->isInstalled();
+}
+
+QString AppState::claudeCodeCommand() const {
+    return QStringLiteral("claude mcp add mossgate-mcp -- ") + shellDoubleQuoted(cliHelperPath()) +
+           QStringLiteral(" serve");
+}
+
+QString AppState::configFilePath() const { return toQString(store_.configURL().string()); }
+
+// Toast
+
 void AppState::showToast(const QString& message) {
     toast_ = message;
     emit toastChanged();
+    QTimer::singleShot(deps_.settings.toastDuration, this, [this, message] {
+        if (toast_ != message) return;
+        toast_.clear();
+        emit toastChanged();
+    });
 }
-void AppState::setLanguage(const QString&) {}
-void AppState::chooseLanguage(const QString&) {}
-void AppState::setLanguage(AppLanguage) {}
-void AppState::chooseLanguage(AppLanguage) {}
+
+// Language
+
+void AppState::applyTranslator() {
+    const bool wanted = language_ == AppLanguage::japanese;
+    if (wanted == translatorInstalled_) return;
+    if (wanted) {
+        if (translator_->isEmpty() && !translator_->load(QStringLiteral(":/i18n/mossgate_ja.qm"))) return;
+        translatorInstalled_ = QCoreApplication::installTranslator(translator_);
+    } else {
+        QCoreApplication::removeTranslator(translator_);
+        translatorInstalled_ = false;
+    }
+}
+
+void AppState::applyLanguage(AppLanguage language) {
+    const bool changed = language != language_;
+    language_ = language;
+    AppConfig next = config_->value();
+    next.language = language;
+    // The explicit save below writes even without an address; the edit hook must not add a second.
+    persisting_ = false;
+    config_->setValue(next);
+    persisting_ = true;
+    try {
+        store_.save(config_->value());
+    } catch (...) {
+    }
+    applyTranslator();
+    if (changed) emit languageChanged();
+}
+
+void AppState::setLanguage(const QString& code) {
+    if (auto language = appLanguageFromRawValue(code.toStdString())) setLanguage(*language);
+}
+
+void AppState::chooseLanguage(const QString& code) {
+    if (auto language = appLanguageFromRawValue(code.toStdString())) chooseLanguage(*language);
+}
+
+void AppState::setLanguage(AppLanguage language) { applyLanguage(language); }
+
+void AppState::chooseLanguage(AppLanguage language) {
+    applyLanguage(language);
+    if (config_->value().email.empty()) goTo(FlowStep::Welcome);
+    else goTo(claudeDesktopConfigured_ ? FlowStep::Home : FlowStep::Connect);
+}
+
 void AppState::goTo(FlowStep step) {
+    if (step == flowStep_) return;
     flowStep_ = step;
     emit flowStepChanged();
 }
-bool AppState::save() { return false; }
-void AppState::loadKeychainState() {}
-void AppState::persistConfigQuietly() {}
-void AppState::setMode(bool) {}
-void AppState::testConnection() {}
-void AppState::deletePassword() {}
-void AppState::signInAgain() {}
-void AppState::redoAIConnection() {}
-void AppState::clearLogs() {}
-void AppState::openSettingsFolder() {}
-QString AppState::cliHelperPath() const { return {}; }
-void AppState::refreshClaudeStatus() {}
-void AppState::setupClaudeDesktop() {}
-void AppState::restartClaudeDesktop() {}
-void AppState::copyClaudeCodeCommand() {}
-void AppState::copyMCPConfig() {}
-QString AppState::mcpConfigJSON() const { return {}; }
-void AppState::openAppleIDPage() {}
-void AppState::openAppPasswordHelp() {}
-void AppState::openClaudeDesktopDownload() {}
+
+// Saving and the stored password
+
+bool AppState::save() {
+    const std::string trimmed = trimmedHorizontal(config_->value().email);
+    if (trimmed.empty()) {
+        showToast(tr("Please enter your email."));
+        return false;
+    }
+    AppConfig next = config_->value();
+    next.email = trimmed;
+    persisting_ = false;
+    config_->setValue(next);
+    persisting_ = true;
+    try {
+        store_.save(config_->value());
+        if (!passwordInput_.isEmpty()) {
+            keychain_.save(passwordInput_.toStdString(), trimmed);
+            setPasswordInput(QString());
+        }
+    } catch (...) {
+        const std::string detail = describe(std::current_exception());
+        AppLogger::error(Category::app, "Save failed");
+        showToast(tr("Couldn't save: ") + toQString(detail));
+        return false;
+    }
+    refreshPasswordPresence();
+    AppLogger::info(Category::app, "Settings saved for " + AppLogger::redact(trimmed));
+    return true;
+}
+
+void AppState::setHasSavedPassword(bool value) {
+    if (value == hasSavedPassword_) return;
+    const bool wasFullySetUp = isFullySetUp();
+    hasSavedPassword_ = value;
+    emit hasSavedPasswordChanged();
+    if (wasFullySetUp != isFullySetUp()) emit isFullySetUpChanged();
+}
+
+void AppState::refreshPasswordPresence() {
+    const std::string& email = config_->value().email;
+    setHasSavedPassword(!email.empty() && storedPasswordPresent(keychain_, email));
+}
+
+void AppState::loadKeychainState() {
+    const std::string email = config_->value().email;
+    if (email.empty()) {
+        setHasSavedPassword(false);
+        return;
+    }
+    offMainThread(
+        this, [keychain = keychain_, email] { return storedPasswordPresent(keychain, email); },
+        [](AppState& state, bool present) { state.setHasSavedPassword(present); });
+}
+
+void AppState::persistConfigQuietly() {
+    if (config_->value().email.empty()) return;
+    try {
+        store_.save(config_->value());
+    } catch (...) {
+    }
+}
+
+void AppState::setMode(bool allowChanges) {
+    AppConfig next = config_->value();
+    next.safety.readOnly = !allowChanges;
+    if (allowChanges) {
+        next.safety.allowMove = true;
+        next.safety.allowMarkRead = true;
+        next.safety.allowTrash = true;
+    }
+    persisting_ = false;
+    config_->setValue(next);
+    persisting_ = true;
+    persistConfigQuietly();
+    AppLogger::info(Category::app, std::string("Mode set: ") + (allowChanges ? "allow-changes" : "read-only"));
+}
+
+void AppState::deletePassword() {
+    const std::string email = config_->value().email;
+    if (email.empty()) return;
+    std::string reason;
+    try {
+        keychain_.remove(email);
+    } catch (...) {
+        reason = describe(std::current_exception());
+    }
+    refreshPasswordPresence();
+    if (reason.empty() && !hasSavedPassword_) {
+        showToast(tr("Removed the app password from the keyring."));
+        return;
+    }
+    // A failed deletion, or a password still there: say so, with what the keyring answered.
+    if (reason.empty()) reason = "the password is still stored";
+    showToast(tr("Couldn't remove the app password from the keyring: ") + toQString(reason));
+}
+
+// Connection test
+
+void AppState::setConnection(ConnectionState state, const QString& message) {
+    connectionState_ = state;
+    connectionMessage_ = message;
+    emit connectionStateChanged();
+}
+
+void AppState::testConnection() {
+    setConnection(ConnectionState::Testing, QString());
+    const AppConfig config = config_->value();
+    const std::string typed = passwordInput_.toStdString();
+    struct Outcome {
+        bool noPassword = false;
+        IMAPConnectionTestResult result;
+    };
+    offMainThread(
+        this,
+        [config, typed, keychain = keychain_, makeClient = deps_.makeClient] {
+            Outcome outcome;
+            std::string password = typed;
+            if (password.empty()) {
+                try {
+                    password = keychain.read(config.email).value_or(std::string());
+                } catch (...) {
+                    password.clear();
+                }
+            }
+            if (password.empty()) {
+                outcome.noPassword = true;
+                return outcome;
+            }
+            try {
+                auto client = makeClient ? makeClient(config, password) : IMAPClient::forConfig(config, password);
+                if (!client) {
+                    outcome.result.failedOtherwise = true;
+                    return outcome;
+                }
+                outcome.result = runIMAPConnectionTest(*client);
+            } catch (const IMAPError& e) {
+                outcome.result.error = e;
+            } catch (...) {
+                outcome.result.failedOtherwise = true;
+            }
+            return outcome;
+        },
+        [](AppState& state, Outcome outcome) { state.finishConnectionTest(outcome.noPassword, outcome.result); });
+}
+
+void AppState::finishConnectionTest(bool noPassword, const IMAPConnectionTestResult& result) {
+    if (noPassword) {
+        setConnection(ConnectionState::Failure, tr("No app password. Type it in, then press Connect."));
+        return;
+    }
+    // Into the configuration as it is now: the user may have edited it while the test ran.
+    AppConfig next = config_->value();
+    next.lastConnectionTestDate = std::chrono::system_clock::now();
+    next.lastConnectionTestSuccess = result.succeeded();
+    persisting_ = false;
+    config_->setValue(next);
+    persisting_ = true;
+    if (result.succeeded()) {
+        setConnection(ConnectionState::Success, tr("Connected! You're signed in to iCloud Mail."));
+        persistConfigQuietly();
+        if (flowStep_ == FlowStep::SignIn) goTo(FlowStep::ChooseMode);
+        return;
+    }
+    // The client's own messages stay English in both languages.
+    const QString message = result.error ? toQString(result.error->description()) : tr("Connection failed.");
+    setConnection(ConnectionState::Failure, message);
+    persistConfigQuietly();
+}
+
+void AppState::signInAgain() {
+    setConnection(ConnectionState::Idle, QString());
+    setShowAdvanced(false);
+    goTo(FlowStep::SignIn);
+}
+
+void AppState::redoAIConnection() {
+    setShowAdvanced(false);
+    goTo(FlowStep::Connect);
+}
+
+void AppState::clearLogs() {
+    LogBuffer::shared().clear();
+    logs_->clear();
+    recentLogs_->clear();
+}
+
+void AppState::openSettingsFolder() {
+    if (deps_.desktop) deps_.desktop->revealFile(store_.directory() / "config.json");
+}
+
+// Desktop client registration and clipboard texts
+
+QString AppState::cliHelperPath() const {
+    if (!deps_.settings.cliHelperPath.empty()) return toQString(deps_.settings.cliHelperPath);
+    if (QCoreApplication::instance()) {
+        const QString candidate = QCoreApplication::applicationDirPath() + QStringLiteral("/mossgate-cli");
+        if (QFileInfo::exists(candidate)) return candidate;
+    }
+    return toQString(deps_.settings.fallbackCLIHelperPath);
+}
+
+void AppState::refreshClaudeStatus() {
+    const bool listed = ClaudeDesktopConfigFile::fileListsServer(deps_.settings.claudeDesktopConfigFile);
+    if (listed == claudeDesktopConfigured_) return;
+    claudeDesktopConfigured_ = listed;
+    emit claudeDesktopConfiguredChanged();
+}
+
+void AppState::setupClaudeDesktop() {
+    try {
+        ClaudeDesktopConfigFile::install(deps_.settings.claudeDesktopConfigFile, cliHelperPath().toStdString());
+    } catch (...) {
+        AppLogger::error(Category::app, "Claude Desktop install failed");
+        showToast(tr("Couldn't connect. Make sure Claude Desktop is installed."));
+        return;
+    }
+    if (!claudeDesktopConfigured_) {
+        claudeDesktopConfigured_ = true;
+        emit claudeDesktopConfiguredChanged();
+    }
+    AppLogger::notice(Category::app, "Installed into Claude Desktop config");
+    showToast(tr("Connected to Claude Desktop. Please restart Claude Desktop."));
+}
+
+void AppState::restartClaudeDesktop() {
+    const std::shared_ptr<DesktopClientControl> control = deps_.desktopClient;
+    if (!control || !control->isInstalled()) {
+        showToast(tr("Claude Desktop wasn't found. Please install it first."));
+        return;
+    }
+    const auto bound = deps_.settings.quitBound;
+    offMainThread(
+        this, [control, bound] { return control->quitAndWait(bound); },
+        [](AppState& state, DesktopClientControl::QuitResult result) { state.finishRestart(result); });
+}
+
+void AppState::finishRestart(DesktopClientControl::QuitResult result) {
+    if (result == DesktopClientControl::QuitResult::stillRunning) {
+        // Opening a second one beside the old would not read the file again.
+        showToast(tr("Claude Desktop didn't quit in time. Quit it yourself, then open it again."));
+        return;
+    }
+    if (deps_.desktopClient && deps_.desktopClient->launch()) showToast(tr("Restarted Claude Desktop."));
+    else showToast(tr("Couldn't open Claude Desktop. Please open it yourself."));
+}
+
+void AppState::copyClaudeCodeCommand() {
+    if (deps_.desktop) deps_.desktop->copyText(claudeCodeCommand().toStdString());
+    showToast(tr("Command copied. Paste it into your terminal and run it."));
+}
+
+void AppState::copyMCPConfig() {
+    if (deps_.desktop) deps_.desktop->copyText(mcpConfigJSON().toStdString());
+    showToast(tr("Copied the connection config."));
+}
+
+QString AppState::mcpConfigJSON() const {
+    return toQString(ClientConfigBlock::block(cliHelperPath().toStdString()).prettyString());
+}
+
+void AppState::openSetting(const std::string& address) {
+    const QUrl url(toQString(address), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return;
+    if (deps_.desktop) deps_.desktop->openURL(address);
+}
+
+void AppState::openAppleIDPage() { openSetting(deps_.settings.appleIDPage); }
+void AppState::openAppPasswordHelp() { openSetting(deps_.settings.appPasswordHelpJapanese); }
+void AppState::openAppPasswordHelpNeutral() { openSetting(deps_.settings.appPasswordHelp); }
+void AppState::openClaudeDesktopDownload() { openSetting(deps_.settings.claudeDesktopDownloadPage); }
 
 }  // namespace mossgate

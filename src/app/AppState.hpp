@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTranslator>
 #include <QVariantList>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -22,6 +23,8 @@
 #include "core/AppLanguage.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/KeychainStore.hpp"
+#include "core/LogEntry.hpp"
+#include "imap/IMAPConnectionTest.hpp"
 
 namespace mossgate {
 
@@ -65,6 +68,12 @@ class AppState : public QObject {
         std::string appleIDPage;
         std::string appPasswordHelpJapanese;
         std::string claudeDesktopDownloadPage;
+        // The locale-neutral form of the app-password help page (Help menu).
+        std::string appPasswordHelp;
+        // The desktop entry id of the desktop client ("claude-desktop.desktop").
+        std::string claudeDesktopEntryId;
+        // Where the helper is installed when none sits next to this program.
+        std::string fallbackCLIHelperPath;
         std::chrono::milliseconds quitBound{5000};
         std::chrono::milliseconds toastDuration{3000};
         // The standard ones when left empty.
@@ -78,6 +87,9 @@ class AppState : public QObject {
         std::shared_ptr<DesktopServices> desktop;
         std::shared_ptr<DesktopClientControl> desktopClient;
         Settings settings;
+        // The real stores, IMAP client, desktop services and Claude Desktop control of this
+        // computer, with the standard settings.
+        static Dependencies standard();
     };
 
     explicit AppState(Dependencies deps, QObject* parent = nullptr);
@@ -138,6 +150,8 @@ class AppState : public QObject {
     Q_INVOKABLE void openAppleIDPage();
     Q_INVOKABLE void openAppPasswordHelp();
     Q_INVOKABLE void openClaudeDesktopDownload();
+    // The locale-neutral help page (the Help menu's item).
+    Q_INVOKABLE void openAppPasswordHelpNeutral();
 
   signals:
     void passwordInputChanged();
@@ -153,6 +167,17 @@ class AppState : public QObject {
 
   private:
     // ... implementation details are the state's own.
+    void applyLanguage(AppLanguage language);
+    void applyTranslator();
+    void appendLog(const LogEntry& entry);
+    void refreshPasswordPresence();
+    void setHasSavedPassword(bool value);
+    void setConnection(ConnectionState state, const QString& message);
+    void finishConnectionTest(bool noPassword, const IMAPConnectionTestResult& result);
+    void finishRestart(DesktopClientControl::QuitResult result);
+    void openSetting(const std::string& address);
+    QString toQString(const std::string& text) const { return QString::fromStdString(text); }
+
     ConfigStore store_;
     KeychainStore keychain_;
     Dependencies deps_;
@@ -168,6 +193,9 @@ class AppState : public QObject {
     bool showAdvanced_ = false;
     bool claudeDesktopConfigured_ = false;
     AppLanguage language_ = AppLanguage::english;
+    QTranslator* translator_ = nullptr;
+    bool translatorInstalled_ = false;
+    bool persisting_ = true;
 };
 
 }  // namespace mossgate

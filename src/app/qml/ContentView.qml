@@ -2,13 +2,88 @@ import QtQuick
 import QtQuick.Controls
 import Mossgate
 
-// The root view: the screen for the current onboarding step, the Advanced sheet and the toast.
+// The root view: the screen for the current onboarding step (fading from one to the next), the
+// Advanced sheet and the toast.
 Item {
     id: root
     objectName: "contentView"
 
-    Label {
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.windowBackground
+    }
+
+    function screenFor(step) {
+        switch (step) {
+        case AppState.ChooseLanguage: return languageScreen
+        case AppState.Welcome: return welcomeScreen
+        case AppState.SignIn: return signInScreen
+        case AppState.ChooseMode: return modeScreen
+        case AppState.Connect: return connectScreen
+        default: return homeScreen
+        }
+    }
+
+    StackView {
+        id: flow
+        objectName: "flowStack"
+        anchors.fill: parent
+        focus: true
+        initialItem: root.screenFor(AppState.flowStep)
+        replaceEnter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250; easing.type: Easing.InOutQuad }
+        }
+        replaceExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250; easing.type: Easing.InOutQuad }
+        }
+    }
+
+    Component { id: languageScreen; LanguageView {} }
+    Component { id: welcomeScreen; WelcomeView {} }
+    Component { id: signInScreen; SignInView {} }
+    Component { id: modeScreen; ModeView {} }
+    Component { id: connectScreen; ConnectAIView {} }
+    Component { id: homeScreen; HomeView {} }
+
+    Connections {
+        target: AppState
+        function onFlowStepChanged() {
+            flow.replace(root.screenFor(AppState.flowStep))
+        }
+        function onShowAdvancedChanged() {
+            if (AppState.showAdvanced)
+                advancedSheet.open()
+            else
+                advancedSheet.close()
+        }
+    }
+
+    // Whether a password is stored is learnt once the window is up.
+    Component.onCompleted: {
+        AppState.loadKeychainState()
+        if (AppState.showAdvanced)
+            advancedSheet.open()
+    }
+
+    Dialog {
+        id: advancedSheet
+        objectName: "advancedSheet"
+        title: qsTr("Advanced")
+        header: null
+        modal: true
+        focus: true
+        parent: Overlay.overlay
         anchors.centerIn: parent
-        text: "Step " + AppState.flowStep
+        width: Math.min(760, root.width)
+        height: Math.min(580, root.height)
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: AppState.showAdvanced = false
+        contentItem: AdvancedView {}
+    }
+
+    Toast {
+        objectName: "toast"
+        message: AppState.toast
     }
 }

@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Mossgate
 
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
-    title: "Mossgate"
+    title: MossgateApp.productName
     width: 880
     height: 640
     minimumWidth: 760
@@ -13,7 +14,94 @@ ApplicationWindow {
     visible: true
     color: Theme.windowBackground
 
+    // The menu texts are English in both languages.
+    menuBar: MenuBar {
+        objectName: "menuBar"
+        Menu {
+            title: MossgateApp.productName
+            Action {
+                objectName: "aboutAction"
+                text: "About " + MossgateApp.productName
+                onTriggered: aboutDialog.open()
+            }
+            MenuSeparator {}
+            Action {
+                objectName: "quitAction"
+                text: "Quit " + MossgateApp.productName
+                shortcut: "Ctrl+Q"
+                onTriggered: Qt.quit()
+            }
+        }
+        Menu {
+            title: "Help"
+            Action {
+                objectName: "helpAction"
+                text: "How to create an Apple app-specific password"
+                onTriggered: AppState.openAppPasswordHelpNeutral()
+            }
+        }
+    }
+
     ContentView {
         anchors.fill: parent
+    }
+
+    Dialog {
+        id: aboutDialog
+        objectName: "aboutDialog"
+        title: "About " + MossgateApp.productName
+        header: null
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: 360
+        padding: 24
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        focus: true
+
+        contentItem: ColumnLayout {
+            spacing: 10
+            Image {
+                source: "qrc:/icons/com.brackwell.mossgate.svg"
+                sourceSize: Qt.size(64, 64)
+                Layout.alignment: Qt.AlignHCenter
+                Accessible.ignored: true
+            }
+            Label {
+                text: MossgateApp.productName
+                font.pixelSize: Theme.title3
+                font.bold: true
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                objectName: "aboutVersion"
+                text: "Version " + MossgateApp.version
+                font.pixelSize: Theme.footnote
+                color: Theme.secondary
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                objectName: "aboutCredits"
+                text: MossgateApp.credits
+                font.pixelSize: 11
+                color: Theme.secondary
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+            }
+            Label {
+                text: MossgateApp.rightsLine
+                font.pixelSize: Theme.footnote
+                color: Theme.secondary
+                Layout.alignment: Qt.AlignHCenter
+            }
+            PushButton {
+                objectName: "aboutOK"
+                text: "OK"
+                kind: "prominent"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 6
+                onClicked: aboutDialog.close()
+            }
+        }
     }
 }

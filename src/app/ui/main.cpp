@@ -2,33 +2,18 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
-#include <QQuickStyle>
 
 #include "app/AppState.hpp"
-#include "app/ui/AppStateSingleton.hpp"
-#include "core/ConfigStore.hpp"
-#include "core/KeychainStore.hpp"
-#include "core/MossgateConstants.hpp"
+#include "app/ui/MossgateApp.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossgatePlugin)
 
 int main(int argc, char* argv[]) {
     using namespace mossgate;
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QString::fromUtf8(MossgateConstants::productName.data()));
-    QGuiApplication::setApplicationVersion(QString::fromUtf8(MossgateConstants::version.data()));
-    QGuiApplication::setOrganizationDomain(QStringLiteral("brackwell.com"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.brackwell.mossgate"));
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
-
-    AppState state({ConfigStore::shared(), KeychainStore::shared(),
-                    [](const AppConfig& c, const std::string& p) { return IMAPClient::forConfig(c, p); }, nullptr,
-                    nullptr, AppState::Settings::standard()});
-    AppStateSingleton::setInstance(&state);
-
+    QGuiApplication application(argc, argv);
+    MossgateApp::configureApplication();
+    MossgateApp app([] { return std::make_unique<AppState>(AppState::Dependencies::standard()); });
     QQmlApplicationEngine engine;
-    QObject::connect(&state, &AppState::languageChanged, &engine, &QQmlEngine::retranslate);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Mossgate/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
+    if (!app.load(engine)) return 1;
     return QGuiApplication::exec();
 }

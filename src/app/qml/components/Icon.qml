@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Layouts
+import Mossgate
+
+// A symbol of the app's icon table in one colour; decorative, so screen readers skip it.
+Image {
+    id: icon
+    property string name
+    property color color: Theme.label
+    property real size: 16
+
+    width: size
+    height: size
+    Layout.preferredWidth: size
+    Layout.preferredHeight: size
+    sourceSize: Qt.size(Math.ceil(size), Math.ceil(size))
+    source: name === "" ? "" : Theme.iconSource(name, color)
+    fillMode: Image.PreserveAspectFit
+    Accessible.ignored: true
+}

@@ -1,0 +1,235 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mossgate
+
+// The resting screen: mail connection, Claude Desktop and mode at a glance, what to ask the AI
+// (or the way to connect it), and the Advanced sheet.
+FocusScope {
+    id: screen
+    objectName: "homeView"
+
+    readonly property bool registered: AppState.claudeDesktopConfigured
+    readonly property var iCloud: !AppState.config.hasLastConnectionTestSuccess
+        ? { text: qsTr("Not checked"), colour: Theme.secondary }
+        : AppState.config.lastConnectionTestSuccess
+          ? { text: qsTr("Signed in"), colour: Theme.green }
+          : { text: qsTr("Needs checking"), colour: Theme.red }
+
+    component StatusRow: RowLayout {
+        id: row
+        property string icon
+        property string title
+        property string value
+        property color tone
+        spacing: 12
+        Layout.fillWidth: true
+        Layout.leftMargin: 10
+        Layout.rightMargin: 10
+        Layout.topMargin: 12
+        Layout.bottomMargin: 12
+        Item {
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 20
+            Icon {
+                anchors.centerIn: parent
+                name: row.icon
+                size: 18
+                color: Theme.tint
+            }
+        }
+        Label {
+            text: row.title
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "value"
+            text: row.value
+            color: row.tone
+            font.weight: Theme.medium
+        }
+    }
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: Theme.separator
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "topBar"
+            Layout.fillWidth: true
+            implicitHeight: topRow.implicitHeight + 24
+            color: Theme.barBackground
+            RowLayout {
+                id: topRow
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                anchors.topMargin: 12
+                anchors.bottomMargin: 12
+                Icon {
+                    name: "envelope.badge.shield.half.filled"
+                    size: 18
+                    color: Theme.tint
+                }
+                Label {
+                    text: MossgateApp.productName
+                    font.pixelSize: Theme.headline
+                    font.weight: Theme.headlineWeight
+                }
+                Item { Layout.fillWidth: true }
+                AdvancedButton {}
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.separator
+            }
+        }
+
+        CenteredCard {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Hero {
+                icon: screen.registered ? "checkmark.seal.fill" : "envelope.open.fill"
+                title: screen.registered ? qsTr("All set!") : qsTr("Almost there")
+                subtitle: screen.registered ? qsTr("Just talk to your AI and it'll help with your inbox.")
+                                            : qsTr("You haven't connected an AI app yet. Use the button below.")
+            }
+
+            Rectangle {
+                objectName: "statusCard"
+                Layout.fillWidth: true
+                implicitHeight: statusColumn.implicitHeight
+                radius: 12
+                color: Theme.faded(Theme.secondary, 0.06)
+                ColumnLayout {
+                    id: statusColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: 6
+                    anchors.rightMargin: 6
+                    spacing: 0
+                    StatusRow {
+                        objectName: "iCloudRow"
+                        icon: "envelope.fill"
+                        title: qsTr("iCloud connection")
+                        value: screen.iCloud.text
+                        tone: screen.iCloud.colour
+                    }
+                    Divider {}
+                    StatusRow {
+                        objectName: "claudeRow"
+                        icon: "bubble.left.fill"
+                        title: "Claude Desktop"
+                        value: screen.registered ? qsTr("Connected") : qsTr("Not connected")
+                        tone: screen.registered ? Theme.green : Theme.orange
+                    }
+                    Divider {}
+                    StatusRow {
+                        objectName: "modeRow"
+                        icon: "lock.shield.fill"
+                        title: qsTr("Current mode")
+                        value: AppState.config.safety.readOnly ? qsTr("Read-only") : qsTr("Changes allowed")
+                        tone: AppState.config.safety.readOnly ? Theme.green : Theme.orange
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "tryAsking"
+                visible: screen.registered
+                spacing: 10
+                Layout.fillWidth: true
+                Label {
+                    text: qsTr("Try asking your AI")
+                    font.pixelSize: Theme.headline
+                    font.weight: Theme.headlineWeight
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: qsTr("After restarting Claude Desktop, try saying:")
+                    font.pixelSize: Theme.callout
+                    color: Theme.secondary
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Repeater {
+                    model: [qsTr("Summarize my 3 newest unread emails"), qsTr("Sort today's mail by type"),
+                        qsTr("Find receipt-like emails and list them")]
+                    delegate: Rectangle {
+                        required property string modelData
+                        Layout.fillWidth: true
+                        implicitHeight: bubbleRow.implicitHeight + 20
+                        radius: 10
+                        color: Theme.faded(Theme.accent, 0.07)
+                        RowLayout {
+                            id: bubbleRow
+                            anchors.fill: parent
+                            anchors.margins: 10
+                            spacing: 8
+                            Icon {
+                                name: "quote.bubble"
+                                size: 16
+                                color: Theme.tint
+                                Layout.alignment: Qt.AlignTop
+                                Layout.topMargin: 1
+                            }
+                            Label {
+                                text: modelData
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                                Layout.alignment: Qt.AlignTop
+                            }
+                        }
+                    }
+                }
+                PushButton {
+                    objectName: "homeRestartButton"
+                    text: qsTr("Restart Claude Desktop")
+                    controlSize: "large"
+                    Layout.topMargin: 2
+                    onClicked: AppState.restartClaudeDesktop()
+                }
+            }
+
+            PushButton {
+                objectName: "connectPrompt"
+                visible: !screen.registered
+                text: qsTr("Connect your AI app")
+                iconName: "sparkles"
+                kind: "prominent"
+                controlSize: "extraLarge"
+                Layout.fillWidth: true
+                onClicked: AppState.goTo(AppState.Connect)
+            }
+
+            PushButton {
+                objectName: "openAdvancedButton"
+                text: qsTr("Open Advanced")
+                kind: "borderless"
+                controlSize: "large"
+                Layout.alignment: Qt.AlignHCenter
+                onClicked: AppState.showAdvanced = true
+            }
+
+            Label {
+                text: qsTr("This app is just for setup. You can close it — Claude's connection keeps working. But don't delete or move the app: the connection helper lives inside it.")
+                font.pixelSize: Theme.footnote
+                color: Theme.secondary
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.topMargin: 2
+            }
+        }
+    }
+}

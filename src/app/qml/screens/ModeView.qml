@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mossgate
+
+// Step 2 of 3: read-only or allowing changes. The choice starts at read-only each time and is
+// saved only by Continue.
+FocusScope {
+    id: screen
+    objectName: "modeView"
+    property bool allowChanges: false
+
+    component ModeCard: CardButton {
+        id: card
+        property bool selected
+        property string iconName
+        property string title
+        property string badge: ""
+        property string desc
+
+        text: title
+        Accessible.role: Accessible.RadioButton
+        Accessible.checkable: true
+        Accessible.checked: selected
+        Accessible.description: desc
+        Layout.fillWidth: true
+        padding: 16
+        radius: 14
+        fill: selected ? Theme.faded(Theme.accent, 0.10) : Theme.faded(Theme.secondary, 0.06)
+        borderWidth: selected ? 2 : 0
+        borderColour: Theme.faded(Theme.accent, 0.6)
+
+        contentItem: RowLayout {
+            spacing: 14
+            Item {
+                Layout.preferredWidth: 34
+                Layout.preferredHeight: 26
+                Layout.alignment: Qt.AlignTop
+                Icon {
+                    anchors.centerIn: parent
+                    name: card.iconName
+                    size: 24
+                    color: card.selected ? Theme.accent : Theme.secondary
+                }
+            }
+            ColumnLayout {
+                spacing: 4
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+                Flow {
+                    spacing: 8
+                    Layout.fillWidth: true
+                    Label {
+                        text: card.title
+                        font.pixelSize: Theme.headline
+                        font.weight: Theme.headlineWeight
+                        height: badgeLabel.visible ? badgeLabel.height : implicitHeight
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    Label {
+                        id: badgeLabel
+                        visible: card.badge !== ""
+                        text: card.badge
+                        font.pixelSize: Theme.caption
+                        font.weight: Theme.semibold
+                        color: Theme.green
+                        leftPadding: 8
+                        rightPadding: 8
+                        topPadding: 2
+                        bottomPadding: 2
+                        background: Rectangle {
+                            radius: height / 2
+                            color: Theme.faded(Theme.green, 0.18)
+                        }
+                    }
+                }
+                Label {
+                    text: card.desc
+                    font.pixelSize: Theme.callout
+                    color: Theme.secondary
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+            Icon {
+                name: card.selected ? "checkmark.circle.fill" : "circle"
+                size: 20
+                color: card.selected ? Theme.accent : Theme.faded(Theme.secondary, 0.4)
+                Layout.alignment: Qt.AlignTop
+            }
+        }
+    }
+
+    CenteredCard {
+        anchors.fill: parent
+
+        StepDots {
+            current: 2
+            total: 3
+        }
+
+        Hero {
+            icon: "lock.shield"
+            title: qsTr("Choose how the AI may act")
+            subtitle: qsTr("Pick how much the AI can do. You can change this anytime in Advanced.")
+        }
+
+        ModeCard {
+            objectName: "readOnlyCard"
+            selected: !screen.allowChanges
+            iconName: "book"
+            title: qsTr("Read-only")
+            badge: qsTr("Recommended · Safe")
+            desc: qsTr("The AI only searches, summarizes, and sorts. It never moves, marks, or deletes mail.")
+            onClicked: screen.allowChanges = false
+        }
+
+        ModeCard {
+            objectName: "allowChangesCard"
+            selected: screen.allowChanges
+            iconName: "tray.full"
+            title: qsTr("Allow changes")
+            desc: qsTr("The AI can also move, mark as read, and move to Trash. It never permanently deletes.")
+            onClicked: screen.allowChanges = true
+        }
+
+        PushButton {
+            objectName: "continueButton"
+            text: qsTr("Continue")
+            kind: "prominent"
+            controlSize: "extraLarge"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            onClicked: {
+                AppState.setMode(screen.allowChanges)
+                AppState.goTo(AppState.Connect)
+            }
+        }
+
+        PushButton {
+            objectName: "backButton"
+            text: qsTr("Back")
+            kind: "borderless"
+            controlSize: "large"
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: AppState.goTo(AppState.SignIn)
+        }
+    }
+}

@@ -1,0 +1,115 @@
+#include "app/ui/MossgateApp.hpp"
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <cstdio>
+
+#include "app/ui/AppStateSingleton.hpp"
+#include "app/ui/IconProvider.hpp"
+#include "core/MossgateConstants.hpp"
+
+namespace mossgate {
+namespace {
+QPointer<MossgateApp>& current() {
+    static QPointer<MossgateApp> app;
+    return app;
+}
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+}  // namespace
+
+MossgateApp::MossgateApp(StateFactory makeState, QObject* parent) : QObject(parent), makeState_(std::move(makeState)) {
+    current() = this;
+}
+
+MossgateApp::~MossgateApp() = default;
+
+void MossgateApp::configureApplication() {
+    QGuiApplication::setApplicationName(fromView(MossgateConstants::productName));
+    QGuiApplication::setApplicationDisplayName(fromView(MossgateConstants::productName));
+    QGuiApplication::setApplicationVersion(fromView(MossgateConstants::version));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("brackwell.com"));
+    // The window's application id: the desktop shows the icon of com.brackwell.mossgate.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.brackwell.mossgate"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/com.brackwell.mossgate.svg")));
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // Noto Sans CJK JP draws Latin and Japanese alike; without it Qt's fallback could pick a
+    // Chinese or Korean cut for the kanji.
+    QFont font = QGuiApplication::font();
+    QStringList families;
+    for (const QString& family : {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("DejaVu Sans")})
+        if (QFontDatabase::hasFamily(family)) families << family;
+    if (!families.isEmpty()) font.setFamilies(families);
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+}
+
+AppState& MossgateApp::state() {
+    if (!state_) state_ = makeState_();
+    return *state_;
+}
+
+bool MossgateApp::load(QQmlApplicationEngine& engine) {
+    engine_ = &engine;
+    // Qt 6.4 does not look for modules in the resources by itself; the screens in subfolders find
+    // their module's types (components/, screens/) through this path.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    AppStateSingleton::setInstance(&state());
+    engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
+    connect(&state(), &AppState::languageChanged, &engine, &QQmlEngine::retranslate);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Mossgate/Main.qml")));
+    QQuickWindow* shown = window();
+    if (!shown) return false;
+    // For the start-up benchmark: the time of the first frame, on standard error.
+    if (qEnvironmentVariableIsSet("MOSSGATE_REPORT_FIRST_FRAME")) {
+        connect(shown, &QQuickWindow::frameSwapped, this, [] {
+            static bool reported = false;
+            if (reported) return;
+            reported = true;
+            std::fprintf(stderr, "first-frame\n");
+            std::fflush(stderr);
+            if (qEnvironmentVariableIsSet("MOSSGATE_QUIT_AFTER_FIRST_FRAME")) QGuiApplication::quit();
+        }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+QQuickWindow* MossgateApp::window() const {
+    if (!engine_ || engine_->rootObjects().isEmpty()) return nullptr;
+    return qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+}
+
+QString MossgateApp::productName() const {
+    return fromView(MossgateConstants::productName);
+}
+
+QString MossgateApp::version() const {
+    return fromView(MossgateConstants::version);
+}
+
+QString MossgateApp::credits() const {
+    return QStringLiteral(
+        "Mossgate lets AI assistants search, summarise and sort your iCloud Mail inbox, under safety "
+        "settings you choose. Your iCloud app password stays in the desktop keyring and is never sent "
+        "anywhere but Apple's IMAP server.");
+}
+
+QString MossgateApp::rightsLine() const {
+    return QStringLiteral("© 2026 Brackwell");
+}
+
+MossgateApp* MossgateApp::create(QQmlEngine*, QJSEngine*) {
+    MossgateApp* app = current();
+    QQmlEngine::setObjectOwnership(app, QQmlEngine::CppOwnership);
+    return app;
+}
+
+}  // namespace mossgate
