@@ -1,0 +1,188 @@
+// Claude Desktop's control on this computer, with a real program in its place (a copy of sleep
+// under a private desktop entry), and the desktop services on Qt's offscreen platform.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include "app/AppStateTestSupport.hpp"
+#include "app/ClaudeDesktopControl.hpp"
+#include "app/DesktopEntry.hpp"
+#include "app/LinuxDesktopServices.hpp"
+
+namespace mossgate::testing {
+
+// Takes the addresses QDesktopServices would hand to the browser.
+class URLCatcher : public QObject {
+    Q_OBJECT
+  public:
+    std::vector<QUrl> urls;
+  public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+namespace {
+
+using Quit = DesktopClientControl::QuitResult;
+
+TEST(DesktopEntryParse, ReadsTheMainGroupOnly) {
+    const auto entry = DesktopEntry::parse(
+        "# comment\n[Desktop Entry]\nName=Claude\nExec=/opt/Claude/claude %U\nTryExec=claude\r\n"
+        "[Desktop Action new]\nExec=/elsewhere\nHidden=true\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->exec, "/opt/Claude/claude %U");
+    EXPECT_EQ(entry->tryExec, "claude");
+    EXPECT_FALSE(entry->hidden);
+    EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=No exec\n"));
+    EXPECT_FALSE(DesktopEntry::parse("[Other]\nExec=x\n"));
+    EXPECT_FALSE(DesktopEntry::parse(""));
+    EXPECT_TRUE(DesktopEntry::parse("[Desktop Entry]\nExec=x\nHidden=true\n")->hidden);
+}
+
+TEST(DesktopEntryParse, SplitsExecLikeTheSpecification) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"claude-desktop %U", {"claude-desktop"}},
+        {"/usr/bin/env  FOO=1   claude --flag %f", {"/usr/bin/env", "FOO=1", "claude", "--flag"}},
+        {R"("/opt/My Apps/claude" --name "a \"quoted\" word")", {"/opt/My Apps/claude", "--name", "a \"quoted\" word"}},
+        {R"("/path/with \\ backslash" 100%%)", {"/path/with \\ backslash", "100%"}},
+        {R"(claude "unterminated)", {}},
+        {"", {}},
+    };
+    for (const auto& [exec, words] : cases) {
+        DesktopEntry entry;
+        entry.exec = exec;
+        EXPECT_EQ(entry.commandLine(), words) << exec;
+    }
+    // The string escapes of a value come off before the quoting rules apply.
+    EXPECT_EQ(DesktopEntry::parse("[Desktop Entry]\nExec=\"/a b/c\" x\\sy\n")->commandLine(),
+              (std::vector<std::string>{"/a b/c", "x", "y"}));
+}
+
+// A private application folder with a "Claude Desktop" that is a copy of sleep.
+struct FakeClaude : ::testing::Test {
+    TempDir dir;
+    fs::path applications = dir.path() / "applications";
+    fs::path program = dir.path() / "opt" / "fake-claude";
+    std::vector<pid_t> children;
+
+    FakeClaude() {
+        fs::create_directories(applications);
+        fs::create_directories(program.parent_path());
+        fs::copy_file("/bin/sleep", program);
+    }
+    ~FakeClaude() override {
+        for (int pid : processesRunning(fs::canonical(program))) ::kill(pid, SIGKILL);
+        for (pid_t child : children) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    void writeEntry(const std::string& body) { writeFile(applications / "claude-desktop.desktop", body); }
+    ClaudeDesktopControl control() const { return ClaudeDesktopControl("claude-desktop.desktop", {applications}); }
+
+    // Runs the program as our child, ignoring SIGTERM when asked (the disposition survives exec).
+    pid_t start(bool ignoreTerm) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (ignoreTerm) ::signal(SIGTERM, SIG_IGN);
+            ::execl(program.c_str(), program.c_str(), "30", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        children.push_back(pid);
+        waitUntil([&] { return !processesRunning(fs::canonical(program)).empty(); });
+        return pid;
+    }
+};
+
+TEST_F(FakeClaude, InstalledByItsDesktopEntry) {
+    EXPECT_FALSE(control().isInstalled());
+    writeEntry("[Desktop Entry]\nType=Application\nExec=" + program.string() + " 30 %U\n");
+    EXPECT_TRUE(control().isInstalled());
+    EXPECT_EQ(control().executable(), fs::canonical(program));
+    writeEntry("[Desktop Entry]\nExec=" + program.string() + "\nHidden=true\n");
+    EXPECT_FALSE(control().isInstalled());
+    writeEntry("[Desktop Entry]\nExec=x\nTryExec=" + (dir.path() / "missing").string() + "\n");
+    EXPECT_FALSE(control().isInstalled());
+    EXPECT_FALSE(ClaudeDesktopControl("../claude-desktop.desktop", {applications / "sub"}).isInstalled());
+}
+
+TEST_F(FakeClaude, TheFirstFolderWithTheEntryWins) {
+    const fs::path user = dir.path() / "user-applications";
+    writeFile(user / "claude-desktop.desktop", "[Desktop Entry]\nExec=" + program.string() + "\nHidden=true\n");
+    writeEntry("[Desktop Entry]\nExec=" + program.string() + "\n");
+    EXPECT_FALSE(ClaudeDesktopControl("claude-desktop.desktop", {user, applications}).isInstalled());
+    EXPECT_TRUE(ClaudeDesktopControl("claude-desktop.desktop", {dir.path() / "none", applications}).isInstalled());
+}
+
+TEST_F(FakeClaude, LaunchesDetachedQuitsAndReportsWhenNothingRuns) {
+    writeEntry("[Desktop Entry]\nExec=\"" + program.string() + "\" 30 %U\n");
+    auto c = control();
+    EXPECT_EQ(c.quitAndWait(std::chrono::milliseconds(500)), Quit::notRunning);
+    ASSERT_TRUE(c.launch());
+    ASSERT_TRUE(waitUntil([&] { return processesRunning(fs::canonical(program)).size() == 1; }));
+    EXPECT_EQ(c.quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_TRUE(processesRunning(fs::canonical(program)).empty());
+}
+
+TEST_F(FakeClaude, OneThatIgnoresTheRequestIsStillRunningAfterTheBound) {
+    writeEntry("[Desktop Entry]\nExec=" + program.string() + "\n");
+    const pid_t pid = start(true);
+    EXPECT_EQ(control().quitAndWait(std::chrono::milliseconds(300)), Quit::stillRunning);
+    EXPECT_EQ(::kill(pid, 0), 0);
+}
+
+TEST_F(FakeClaude, OnlyItsOwnExecutableIsAsked) {
+    writeEntry("[Desktop Entry]\nExec=" + program.string() + "\n");
+    // Another sleep of the same user, by the same name elsewhere: left alone.
+    const fs::path other = dir.path() / "other" / "fake-claude";
+    fs::create_directories(other.parent_path());
+    fs::copy_file("/bin/sleep", other);
+    const pid_t bystander = ::fork();
+    if (bystander == 0) {
+        ::execl(other.c_str(), other.c_str(), "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    children.push_back(bystander);
+    waitUntil([&] { return !processesRunning(fs::canonical(other)).empty(); });
+    start(false);
+    EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_EQ(::waitpid(bystander, nullptr, WNOHANG), 0);
+}
+
+TEST(XDGApplicationFolders, FollowTheEnvironment) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ::setenv("XDG_DATA_HOME", "/data/home", 1);
+    ::setenv("XDG_DATA_DIRS", "/one:relative:/two", 1);
+    EXPECT_EQ(ClaudeDesktopControl::xdgApplicationFolders(),
+              (std::vector<fs::path>{"/data/home/applications", "/one/applications", "/two/applications"}));
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
+    EXPECT_EQ(ClaudeDesktopControl::xdgApplicationFolders(),
+              (std::vector<fs::path>{fs::path(home) / ".local/share/applications", "/usr/local/share/applications",
+                                     "/usr/share/applications"}));
+}
+
+// Desktop services
+
+TEST(LinuxDesktopServicesTest, CopiesToTheClipboardAndOpensAddresses) {
+    LinuxDesktopServices services;
+    QGuiApplication::clipboard()->setText("old");
+    services.copyText("claude mcp add mossgate-mcp -- \"/x\" serve");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "claude mcp add mossgate-mcp -- \"/x\" serve");
+
+    URLCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    services.openURL("https://claude.ai/download");
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(catcher.urls.size(), 1u);
+    EXPECT_EQ(catcher.urls.front(), QUrl("https://claude.ai/download"));
+}
+
+}  // namespace
+}  // namespace mossgate::testing
+
+#include "DesktopClientTests.moc"
