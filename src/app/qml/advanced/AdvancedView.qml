@@ -14,8 +14,6 @@ FocusScope {
 
     implicitWidth: 760
     implicitHeight: 580
-    width: 760
-    height: 580
 
     function close() {
         AppState.showAdvanced = false

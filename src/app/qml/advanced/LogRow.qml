@@ -18,7 +18,7 @@ RowLayout {
     Label {
         Layout.alignment: Qt.AlignTop
         text: row.timeText
-        font.family: "monospace"
+        font.family: Theme.monospaceFamily
         font.pixelSize: Theme.caption
         color: Theme.secondary
     }
@@ -27,7 +27,7 @@ RowLayout {
         Layout.preferredWidth: 56
         Layout.maximumWidth: 56
         text: row.category
-        font.family: "monospace"
+        font.family: Theme.monospaceFamily
         font.pixelSize: Theme.caption
         color: Theme.secondary
         elide: Text.ElideRight
@@ -37,7 +37,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         Layout.fillWidth: true
         text: row.message
-        font.family: "monospace"
+        font.family: Theme.monospaceFamily
         font.pixelSize: Theme.caption
         wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
         color: row.level === "error" ? Theme.red : row.level === "notice" ? Theme.accent : row.level === "debug" ? Theme.secondary : Theme.label

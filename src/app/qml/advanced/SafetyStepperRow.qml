@@ -55,7 +55,7 @@ RowLayout {
             objectName: "stepperValue"
             text: String(row.storedValue)
             font.pixelSize: Theme.body
-            font.family: "monospace"
+            font.family: Theme.monospaceFamily
             color: Theme.label
             horizontalAlignment: Text.AlignRight
             verticalAlignment: Text.AlignVCenter

@@ -143,7 +143,7 @@ ScrollingPage {
                         Layout.preferredWidth: 56
                         Layout.maximumWidth: 56
                         text: line.category
-                        font.family: "monospace"
+                        font.family: Theme.monospaceFamily
                         font.pixelSize: Theme.caption
                         color: Theme.secondary
                         elide: Text.ElideRight
