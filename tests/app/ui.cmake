@@ -1,0 +1,23 @@
+# The setup app's window: UI tests in a real Qt Quick window on the offscreen platform (any Qt
+# warning fails them), the icon table, the screen-reader check over AT-SPI, and the screenshot
+# tour, which writes a PNG of every screen and sheet in both languages into <build>/screenshots.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Test Quick)
+set(_ui ${CMAKE_CURRENT_LIST_DIR}/ui)
+
+mossgate_test(NAME app_ui_tests
+  SOURCES ${_ui}/UiFlowTests.cpp ${_ui}/UiTestMain.cpp
+  LIBS mossgate_app_ui mossgate_app_uiplugin Qt6::Test
+  LABELS integration TIMEOUT 600)
+mossgate_use_dovecot(app_ui_tests dovecot)
+
+mossgate_test(NAME app_icon_tests
+  SOURCES ${_ui}/IconTests.cpp ${_ui}/UiTestMain.cpp
+  LIBS mossgate_app_ui mossgate_app_uiplugin Qt6::Test)
+
+# The tour: ScreenshotTour.cpp and every *Shots.cpp beside it (each adds its own screens).
+file(GLOB _shots CONFIGURE_DEPENDS ${_ui}/*Shots.cpp)
+add_executable(mossgate_screenshots ${_ui}/ScreenshotTour.cpp ${_shots})
+target_link_libraries(mossgate_screenshots PRIVATE mossgate_app_ui mossgate_app_uiplugin Qt6::Test GTest::gtest)
+target_include_directories(mossgate_screenshots PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+add_test(NAME app_screenshots COMMAND mossgate_screenshots ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(app_screenshots PROPERTIES LABELS unit TIMEOUT 600)

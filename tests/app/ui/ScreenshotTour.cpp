@@ -1,0 +1,232 @@
+// The screenshot tour of the window, the onboarding screens, home, the guide sheet, the About
+// dialog and the notice, in each state the screens distinguish.
+#include "app/ui/ScreenshotTour.hpp"
+
+#include <QCoreApplication>
+#include <QQmlExtensionPlugin>
+
+#include "app/ui/MossgateApp.hpp"
+#include "imap/IMAPError.hpp"
+
+Q_IMPORT_QML_PLUGIN(MossgatePlugin)
+
+namespace mossgate::testing {
+namespace {
+QString& outputDir() {
+    static QString dir = QStringLiteral("screenshots");
+    return dir;
+}
+}  // namespace
+
+QString screenshotDir() {
+    return outputDir();
+}
+
+namespace {
+
+using Step = AppState::FlowStep;
+
+class Tour : public ShotTest {};
+
+TEST_P(Tour, Language) {
+    AppConfig none;
+    fixture.writeConfig(none);
+    language = QString::fromLatin1(GetParam());
+    startApp();
+    state().setLanguage(language);  // outlines that row; the screen stays
+    state().goTo(Step::ChooseLanguage);
+    ASSERT_TRUE(waitForScreen("languageView"));
+    shoot("01-language");
+}
+
+TEST_P(Tour, Welcome) {
+    startIn(GetParam());
+    ASSERT_TRUE(waitForScreen("welcomeView"));
+    shoot("02-welcome");
+}
+
+TEST_P(Tour, SignIn) {
+    startIn(GetParam());
+    state().goTo(Step::SignIn);
+    ASSERT_TRUE(waitForScreen("signInView"));
+    shoot("03-signin");
+    typeText("emailField", "someone@icloud.com");
+    typeText("passwordField", "abcd-efgh");
+    shoot("03-signin-typed");
+}
+
+TEST_P(Tour, SignInTesting) {
+    fixture.server->gate = std::make_shared<Gate>();
+    startIn(GetParam());
+    state().goTo(Step::SignIn);
+    ASSERT_TRUE(waitForScreen("signInView"));
+    typeText("emailField", "someone@icloud.com");
+    typeText("passwordField", "abcd-efgh-ijkl-mnop");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return state().connectionState() == AppState::ConnectionState::Testing; }));
+    shoot("04-signin-testing");
+    fixture.server->gate->open();
+    ASSERT_TRUE(waitUntil([&] { return state().connectionState() != AppState::ConnectionState::Testing; }));
+}
+
+TEST_P(Tour, SignInFailed) {
+    fixture.server->connectError = IMAPError::authenticationFailed();
+    startIn(GetParam());
+    state().goTo(Step::SignIn);
+    ASSERT_TRUE(waitForScreen("signInView"));
+    typeText("emailField", "someone@icloud.com");
+    typeText("passwordField", "abcd-efgh-ijkl-mnop");
+    click("connectButton");
+    ASSERT_TRUE(waitUntil([&] { return state().connectionState() == AppState::ConnectionState::Failure; }));
+    shoot("05-signin-failed");
+}
+
+TEST_P(Tour, SignInNoPassword) {
+    startIn(GetParam());
+    state().goTo(Step::SignIn);
+    ASSERT_TRUE(waitForScreen("signInView"));
+    typeText("emailField", "someone@icloud.com");
+    click("connectButton");
+    ASSERT_TRUE(waitUntil([&] { return state().connectionState() == AppState::ConnectionState::Failure; }));
+    shoot("05-signin-no-password");
+}
+
+TEST_P(Tour, SignInSucceededAndBack) {
+    startIn(GetParam());
+    state().goTo(Step::SignIn);
+    ASSERT_TRUE(waitForScreen("signInView"));
+    typeText("emailField", "someone@icloud.com");
+    typeText("passwordField", "abcd-efgh-ijkl-mnop");
+    click("connectButton");
+    ASSERT_TRUE(waitForScreen("modeView"));
+    state().goTo(Step::SignIn);  // coming back shows the last result and the saved placeholder
+    ASSERT_TRUE(waitForScreen("signInView"));
+    shoot("06-signin-succeeded-saved");
+}
+
+TEST_P(Tour, EmptyAddressNotice) {
+    startIn(GetParam());
+    state().goTo(Step::SignIn);
+    ASSERT_TRUE(waitForScreen("signInView"));
+    click("connectButton");
+    shoot("07-signin-notice");
+}
+
+TEST_P(Tour, PasswordGuide) {
+    startIn(GetParam());
+    state().goTo(Step::SignIn);
+    ASSERT_TRUE(waitForScreen("signInView"));
+    click("guideButton");
+    shoot("08-guide-top");
+    QQuickItem* last = item("gotItButton");
+    ASSERT_TRUE(last);
+    revealInScrollView(last);
+    shoot("08-guide-bottom");
+}
+
+TEST_P(Tour, Mode) {
+    startIn(GetParam(), signedInConfig());
+    state().goTo(Step::ChooseMode);
+    ASSERT_TRUE(waitForScreen("modeView"));
+    shoot("09-mode-read-only");
+    click("allowChangesCard");
+    shoot("09-mode-allow-changes");
+}
+
+TEST_P(Tour, ConnectNotInstalled) {
+    fixture.client->installed = false;
+    startIn(GetParam(), signedInConfig());
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    shoot("10-connect-not-found");
+}
+
+TEST_P(Tour, ConnectReady) {
+    startIn(GetParam(), signedInConfig());
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    shoot("11-connect-ready");
+    click("otherAppsDisclosure");
+    QQuickItem* copy = item("copyConfigButton");
+    revealInScrollView(copy);
+    shoot("11-connect-other-apps");
+    click("copyCommandButton");
+    shoot("11-connect-command-copied");
+}
+
+TEST_P(Tour, ConnectRegistered) {
+    fixture.registerWithClaude();
+    startIn(GetParam(), signedInConfig());
+    state().goTo(Step::Connect);
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    shoot("12-connect-registered");
+}
+
+TEST_P(Tour, HomeRegistered) {
+    fixture.registerWithClaude();
+    AppConfig config = signedInConfig();
+    config.lastConnectionTestSuccess = true;
+    startIn(GetParam(), config);
+    ASSERT_TRUE(waitForScreen("homeView"));
+    shoot("13-home-registered");
+    revealInScrollView(item("homeRestartButton"));
+    shoot("13-home-registered-bottom");
+}
+
+TEST_P(Tour, HomeNotRegistered) {
+    AppConfig config = signedInConfig();
+    config.lastConnectionTestSuccess = false;
+    config.safety.readOnly = false;
+    startIn(GetParam(), config);
+    state().goTo(Step::Home);
+    ASSERT_TRUE(waitForScreen("homeView"));
+    shoot("14-home-not-registered");
+}
+
+TEST_P(Tour, HomeNeverChecked) {
+    AppConfig config = signedInConfig();
+    startIn(GetParam(), config);
+    state().goTo(Step::Home);
+    ASSERT_TRUE(waitForScreen("homeView"));
+    shoot("14-home-never-checked");
+}
+
+TEST_P(Tour, AdvancedSheet) {
+    fixture.registerWithClaude();
+    startIn(GetParam(), signedInConfig());
+    ASSERT_TRUE(waitForScreen("homeView"));
+    click("advancedButton");
+    shoot("15-advanced-sheet");
+}
+
+TEST_P(Tour, AboutDialog) {
+    startIn(GetParam());
+    ASSERT_TRUE(waitForScreen("welcomeView"));
+    QMetaObject::invokeMethod(find("aboutAction"), "trigger");
+    shoot("16-about");
+}
+
+TEST_P(Tour, MinimumWindow) {
+    fixture.registerWithClaude();
+    startIn(GetParam(), signedInConfig());
+    window()->resize(760, 560);
+    ASSERT_TRUE(waitForScreen("homeView"));
+    shoot("17-home-minimum-size");
+    state().goTo(Step::SignIn);
+    ASSERT_TRUE(waitForScreen("signInView"));
+    click("guideButton");
+    shoot("17-guide-minimum-size");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Tour, ::testing::Values("en", "ja"));
+
+}  // namespace
+}  // namespace mossgate::testing
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    mossgate::MossgateApp::configureApplication();
+    if (argc > 1) mossgate::testing::outputDir() = QString::fromLocal8Bit(argv[1]);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+// A real Mossgate window for tests: the app's own MossgateApp and QML module over an AppState made
+// by the test (StateFixture's stand-ins, or the real Dovecot and keyring), found by object names
+// and driven with QTest key and mouse events. Any Qt warning (a QML error, an unknown icon name, a
+// binding loop) is recorded, and UiTest fails the test on it.
+//
+//   UiTest (gtest fixture):
+//     fixture.writeConfig(...);                  // what the app finds at start (StateFixture)
+//     startApp();                                // window up, first frame drawn
+//     click("getStartedButton");                 // mouse click in the middle of the item
+//     ASSERT_TRUE(waitForScreen("signInView"));   // the fade finished
+//     typeText("emailField", "a@b.c"); key(Qt::Key_Return);
+//     EXPECT_EQ(text("heroTitle", "signInView"), "Sign in to iCloud");
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QMutex>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppState.hpp"
+#include "app/AppStateTestSupport.hpp"
+#include "app/ui/MossgateApp.hpp"
+
+namespace mossgate::testing {
+
+// Collects every warning, critical and fatal message of the process while it exists.
+class WarningTrap {
+  public:
+    WarningTrap() {
+        self() = this;
+        previous_ = qInstallMessageHandler(&WarningTrap::handle);
+    }
+    ~WarningTrap() {
+        qInstallMessageHandler(previous_);
+        self() = nullptr;
+    }
+    std::vector<std::string> take() {
+        QMutexLocker lock(&mutex_);
+        return std::exchange(messages_, {});
+    }
+
+  private:
+    static WarningTrap*& self() {
+        static WarningTrap* trap = nullptr;
+        return trap;
+    }
+    static bool harmless(const QString& text) {
+        // The platform's own remarks on a headless run, not faults of the app.
+        return text.contains(u"XDG_RUNTIME_DIR") || text.contains(u"This plugin does not support") ||
+               text.contains(u"propagateSizeHints");
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        WarningTrap* trap = self();
+        if (trap && type != QtDebugMsg && type != QtInfoMsg && !harmless(text)) {
+            QMutexLocker lock(&trap->mutex_);
+            trap->messages_.push_back(text.toStdString());
+        }
+        if (trap && trap->previous_) trap->previous_(type, context, text);
+    }
+
+    QtMessageHandler previous_ = nullptr;
+    QMutex mutex_;
+    std::vector<std::string> messages_;
+};
+
+class UiTest : public ::testing::Test {
+  protected:
+    StateFixture fixture;
+    WarningTrap warnings;
+    std::unique_ptr<MossgateApp> app;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+
+    void TearDown() override {
+        stopApp();
+        for (const std::string& message : warnings.take()) ADD_FAILURE() << "Qt warning: " << message;
+    }
+
+    // Puts the window up over fixture.makeState() (or `makeState`) and waits for its first frame.
+    void startApp(MossgateApp::StateFactory makeState = {}) {
+        if (!makeState) makeState = [this] { return fixture.makeState(); };
+        app = std::make_unique<MossgateApp>(std::move(makeState));
+        engine = std::make_unique<QQmlApplicationEngine>();
+        ASSERT_TRUE(app->load(*engine)) << "the window did not load";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        settle();
+    }
+
+    void stopApp() {
+        if (!engine) return;
+        engine.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app.reset();
+    }
+
+    AppState& state() { return app->state(); }
+    QQuickWindow* window() const { return app->window(); }
+
+    // Lets animations (the 0.25 s fade, a sheet opening) and the render thread catch up.
+    void settle(int ms = 350) { QTest::qWait(ms); }
+
+    // Every item and object under the window: the visual tree (screens, popups in the overlay) and
+    // the object tree (dialogs, actions).
+    std::vector<QObject*> everything() const {
+        std::vector<QObject*> out;
+        QSet<QObject*> seen;
+        std::function<void(QObject*)> walk = [&](QObject* o) {
+            if (!o || seen.contains(o)) return;
+            seen.insert(o);
+            out.push_back(o);
+            if (auto* item = qobject_cast<QQuickItem*>(o))
+                for (QQuickItem* child : item->childItems()) walk(child);
+            for (QObject* child : o->children()) walk(child);
+        };
+        walk(window());
+        walk(window()->contentItem());
+        return out;
+    }
+
+    // The object named `name`, inside the one named `within` when given; visible items first.
+    QObject* find(const QString& name, const QString& within = {}) const {
+        QObject* scope = within.isEmpty() ? nullptr : find(within);
+        QObject* fallback = nullptr;
+        for (QObject* o : everything()) {
+            if (o->objectName() != name) continue;
+            if (scope && !isInside(o, scope)) continue;
+            auto* item = qobject_cast<QQuickItem*>(o);
+            if (!item || item->isVisible()) return o;
+            if (!fallback) fallback = o;
+        }
+        return fallback;
+    }
+    QQuickItem* item(const QString& name, const QString& within = {}) const {
+        return qobject_cast<QQuickItem*>(find(name, within));
+    }
+    static bool isInside(QObject* o, QObject* scope) {
+        for (QObject* p = o; p; p = p->parent())
+            if (p == scope) return true;
+        for (auto* i = qobject_cast<QQuickItem*>(o); i; i = i->parentItem())
+            if (i == scope) return true;
+        return false;
+    }
+
+    // Shown: visible, fully opaque (not fading) and its window-level item on screen.
+    bool shown(const QString& name) const {
+        QQuickItem* i = item(name);
+        if (!i || !i->isVisible()) return false;
+        for (QQuickItem* p = i; p; p = p->parentItem())
+            if (p->opacity() < 0.999) return false;
+        return true;
+    }
+    bool waitForScreen(const QString& name, int timeoutMs = 5000) {
+        const bool ok = waitUntil([&] { return shown(name); }, std::chrono::milliseconds(timeoutMs));
+        settle(100);
+        return ok;
+    }
+
+    QString text(const QString& name, const QString& within = {}) const {
+        QObject* o = find(name, within);
+        return o ? o->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
+
+    void click(const QString& name, const QString& within = {}) {
+        QQuickItem* i = item(name, within);
+        ASSERT_TRUE(i) << "no item " << name.toStdString();
+        ASSERT_TRUE(i->isVisible()) << name.toStdString() << " is not visible";
+        revealInScrollView(i);
+        const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        settle(50);
+    }
+    // Scrolls the enclosing scroll view (a Flickable) so the item is in sight before a click.
+    static void revealInScrollView(QQuickItem* i) {
+        for (QQuickItem* p = i->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable")) continue;
+            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+            if (!content) return;
+            const qreal top = i->mapToItem(content, QPointF(0, 0)).y();
+            const qreal maxY = std::max(0.0, p->property("contentHeight").toReal() - p->height());
+            p->setProperty("contentY", std::clamp(top - p->height() / 3, 0.0, maxY));
+            QTest::qWait(30);
+            return;
+        }
+    }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window(), k, modifiers);
+        QTest::qWait(20);
+    }
+    void typeText(const QString& fieldName, const QString& typed) {
+        QQuickItem* field = item(fieldName);
+        ASSERT_TRUE(field) << "no field " << fieldName.toStdString();
+        field->forceActiveFocus();
+        QTest::keyClicks(window(), typed);
+        QTest::qWait(20);
+    }
+    QObject* focused() const { return window()->activeFocusItem(); }
+    // The objectName of the focused control, or of the nearest named item around it.
+    QString focusedName() const {
+        for (QQuickItem* i = window()->activeFocusItem(); i; i = i->parentItem())
+            if (!i->objectName().isEmpty()) return i->objectName();
+        return {};
+    }
+
+    QImage grab() { return window()->grabWindow(); }
+};
+
+}  // namespace mossgate::testing
