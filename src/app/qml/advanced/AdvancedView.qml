@@ -75,7 +75,6 @@ FocusScope {
             Layout.bottomMargin: 12
             labels: [qsTr("Status"), qsTr("Safety"), qsTr("Logs"), qsTr("Manage")]
             currentIndex: sheet.tab
-            segmentRole: Accessible.PageTab
             onActivated: index => sheet.tab = index
         }
 

@@ -16,6 +16,7 @@ RowLayout {
     spacing: 10
 
     Label {
+        objectName: "logTime"
         Layout.alignment: Qt.AlignTop
         text: row.timeText
         font.family: Theme.monospaceFamily
@@ -23,6 +24,7 @@ RowLayout {
         color: Theme.secondary
     }
     Label {
+        objectName: "logCategory"
         Layout.alignment: Qt.AlignTop
         Layout.preferredWidth: 56
         Layout.maximumWidth: 56

@@ -27,7 +27,7 @@ ScrollingPage {
                 objectName: "languagePicker"
                 Layout.fillWidth: true
                 accessibleName: qsTr("Language")
-                segmentRole: Accessible.RadioButton
+                choice: true
                 // Each language in its own name, whatever the UI language.
                 labels: AppState.languages.map(l => l.name)
                 currentIndex: AppState.languages.findIndex(l => l.code === AppState.language)

@@ -4,15 +4,14 @@ import QtQuick.Layouts
 import Mossgate
 
 // A segmented control: one segment per label, the one at currentIndex selected. Picking a segment
-// only emits activated(index); the owner decides what the selection is.
+// only emits activated(index); the owner decides what the selection is. A screen reader meets the
+// segments as page tabs, or as radio buttons when `choice` is set (a choice of value).
 Rectangle {
     id: picker
 
     property var labels: []
     property int currentIndex: 0
-    // How a screen reader presents the segments (page tabs for the sheet, radio buttons for a
-    // choice of value).
-    property int segmentRole: Accessible.PageTab
+    property bool choice: false
     property string accessibleName
 
     signal activated(int index)
@@ -20,10 +19,36 @@ Rectangle {
     implicitHeight: 28
     implicitWidth: segments.implicitWidth + 4
     radius: 7
-    color: Theme.separator
+    color: Theme.faded(Theme.label, 0.08)
 
-    Accessible.role: segmentRole === Accessible.PageTab ? Accessible.PageTabList : Accessible.Grouping
+    Accessible.role: choice ? Accessible.Grouping : Accessible.PageTabList
     Accessible.name: accessibleName
+
+    function step(by: int) {
+        const next = Math.max(0, Math.min(labels.length - 1, currentIndex + by))
+        if (next !== currentIndex)
+            activated(next)
+    }
+
+    component SegmentLabel: Label {
+        property bool selected
+        font.pixelSize: Theme.body
+        font.weight: selected ? Font.DemiBold : Font.Normal
+        color: Theme.label
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    component SegmentBackground: Rectangle {
+        property bool selected
+        property bool pressed
+        property bool focused
+        radius: 5
+        color: selected ? Theme.controlBackground : (pressed ? Theme.controlPressed : "transparent")
+        border.width: focused ? 2 : (selected ? 1 : 0)
+        border.color: focused ? Theme.focusRing : Theme.separator
+    }
 
     RowLayout {
         id: segments
@@ -32,49 +57,82 @@ Rectangle {
         spacing: 0
 
         Repeater {
-            model: picker.labels
+            model: picker.choice ? [] : picker.labels
 
-            delegate: AbstractButton {
-                id: segment
+            delegate: TabButton {
+                id: tab
 
                 required property int index
                 required property string modelData
-                readonly property bool selected: index === picker.currentIndex
 
+                objectName: "segment" + index
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
                 implicitWidth: implicitContentWidth + 24
                 text: modelData
+                checkable: false
+                checked: index === picker.currentIndex
                 focusPolicy: Qt.StrongFocus
+                padding: 0
 
-                Accessible.role: picker.segmentRole
                 Accessible.name: text
-                Accessible.checkable: true
-                Accessible.checked: selected
                 Accessible.onPressAction: picker.activated(index)
-
                 onClicked: picker.activated(index)
                 Keys.onReturnPressed: picker.activated(index)
                 Keys.onEnterPressed: picker.activated(index)
-                Keys.onLeftPressed: picker.activated(Math.max(0, picker.currentIndex - 1))
-                Keys.onRightPressed: picker.activated(Math.min(picker.labels.length - 1, picker.currentIndex + 1))
+                Keys.onLeftPressed: picker.step(-1)
+                Keys.onRightPressed: picker.step(1)
 
-                contentItem: Label {
-                    text: segment.text
-                    font.pixelSize: Theme.body
-                    font.weight: segment.selected ? Font.DemiBold : Font.Normal
-                    color: Theme.label
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    elide: Text.ElideRight
+                contentItem: SegmentLabel {
+                    text: tab.text
+                    selected: tab.checked
                 }
+                background: SegmentBackground {
+                    selected: tab.checked
+                    pressed: tab.pressed
+                    focused: tab.visualFocus
+                }
+            }
+        }
 
-                background: Rectangle {
-                    radius: 5
-                    color: segment.selected ? "#ffffff" : (segment.pressed ? Theme.separator : "transparent")
-                    border.width: segment.visualFocus ? 2 : (segment.selected ? 1 : 0)
-                    border.color: segment.visualFocus ? Theme.accent : Theme.separator
+        Repeater {
+            model: picker.choice ? picker.labels : []
+
+            delegate: RadioButton {
+                id: option
+
+                required property int index
+                required property string modelData
+
+                objectName: "segment" + index
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                implicitWidth: implicitContentWidth + 24
+                text: modelData
+                checkable: false
+                checked: index === picker.currentIndex
+                focusPolicy: Qt.StrongFocus
+                padding: 0
+                indicator: null
+
+                Accessible.name: text
+                Accessible.onPressAction: picker.activated(index)
+                onClicked: picker.activated(index)
+                Keys.onReturnPressed: picker.activated(index)
+                Keys.onEnterPressed: picker.activated(index)
+                Keys.onLeftPressed: picker.step(-1)
+                Keys.onRightPressed: picker.step(1)
+
+                contentItem: SegmentLabel {
+                    text: option.text
+                    selected: option.checked
+                }
+                background: SegmentBackground {
+                    selected: option.checked
+                    pressed: option.pressed
+                    focused: option.visualFocus
                 }
             }
         }

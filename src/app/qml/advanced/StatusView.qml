@@ -51,14 +51,14 @@ ScrollingPage {
             spacing: 0
 
             StatusRow {
-                objectName: "iCloudRow"
+                objectName: "statusConnectionRow"
                 label: qsTr("iCloud connection")
                 value: page.iCloudText()
                 color: page.iCloudColor()
             }
             Divider {}
             StatusRow {
-                objectName: "lastCheckedRow"
+                objectName: "statusLastCheckedRow"
                 label: qsTr("Last checked")
                 // Formatted in the system's locale, not the app's language.
                 value: page.config.lastConnectionTestDateText !== "" ? page.config.lastConnectionTestDateText : qsTr("Never")
@@ -66,14 +66,14 @@ ScrollingPage {
             }
             Divider {}
             StatusRow {
-                objectName: "accountRow"
+                objectName: "statusAccountRow"
                 label: qsTr("Account")
                 value: page.config.email !== "" ? page.config.email : qsTr("Not set")
                 color: page.config.email !== "" ? Theme.label : Theme.secondary
             }
             Divider {}
             StatusRow {
-                objectName: "passwordRow"
+                objectName: "statusPasswordRow"
                 label: qsTr("App password")
                 value: AppState.hasSavedPassword ? qsTr("Saved (keyring)") : qsTr("Not saved")
                 color: AppState.hasSavedPassword ? Theme.green : Theme.orange
@@ -92,21 +92,21 @@ ScrollingPage {
             spacing: 0
 
             StatusRow {
-                objectName: "availableRow"
+                objectName: "statusAvailableRow"
                 label: qsTr("Available to Claude")
                 value: AppState.isFullySetUp ? qsTr("Yes (set up)") : qsTr("Setup needed")
                 color: AppState.isFullySetUp ? Theme.green : Theme.orange
             }
             Divider {}
             StatusRow {
-                objectName: "modeRow"
+                objectName: "statusModeRow"
                 label: qsTr("Current mode")
                 value: page.config.safety.readOnly ? qsTr("Read-only") : qsTr("Changes allowed")
                 color: page.config.safety.readOnly ? Theme.green : Theme.orange
             }
             Divider {}
             StatusRow {
-                objectName: "claudeDesktopRow"
+                objectName: "statusClaudeDesktopRow"
                 label: qsTr("Claude Desktop")
                 value: AppState.claudeDesktopConfigured ? qsTr("Connected", "Claude Desktop lists the server") : qsTr("Not connected")
                 color: AppState.claudeDesktopConfigured ? Theme.green : Theme.secondary

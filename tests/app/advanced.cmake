@@ -1,0 +1,9 @@
+# The Advanced sheet in a real Qt Quick window on the offscreen platform (any Qt warning fails a
+# test): its tabs, the save rule, the steppers, the log list, the keyboard and the screen reader's
+# view. Its screenshots are part of the tour (ui/AdvancedShots.cpp).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Test Quick)
+
+mossgate_test(NAME app_advanced_ui_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/AdvancedViewTests.cpp ${CMAKE_CURRENT_LIST_DIR}/ui/UiTestMain.cpp
+  LIBS mossgate_app_ui mossgate_app_uiplugin Qt6::Test
+  TIMEOUT 600)
