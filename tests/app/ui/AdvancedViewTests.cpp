@@ -451,7 +451,12 @@ TEST_F(AdvancedSheet, LogsShowTimeCategoryAndMessageInTheLevelsColour) {
 
 TEST_F(AdvancedSheet, LogListOpensAtTheTopAndFollowsNewLines) {
     ASSERT_NO_FATAL_FAILURE(openSheet());
-    for (int i = 1; i <= 60; ++i) AppLogger::info(AppLogger::Category::app, "filler " + std::to_string(i));
+    // Some rows wrap onto several lines, so their heights differ.
+    for (int i = 1; i <= 60; ++i)
+        AppLogger::info(AppLogger::Category::app,
+                        i % 3 ? "filler " + std::to_string(i)
+                              : "a long filler line that wraps onto a second line and a third one in the log list, " +
+                                    std::string(120, 'x') + " " + std::to_string(i));
     ASSERT_TRUE(waitUntil([&] { return state().logs()->count() >= 61; }));
     ASSERT_NO_FATAL_FAILURE(chooseTab(2));
     QQuickItem* list = item("logList");
@@ -460,6 +465,7 @@ TEST_F(AdvancedSheet, LogListOpensAtTheTopAndFollowsNewLines) {
     EXPECT_FALSE(list->property("atYEnd").toBool());
 
     ASSERT_NO_FATAL_FAILURE(logLine("the newest line"));
+    settle(100);
     const auto messages = shownItems("logMessage");
     ASSERT_FALSE(messages.empty());
     QQuickItem* newest = nullptr;

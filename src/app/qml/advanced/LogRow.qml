@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Mossgate
 
 // One log entry: time and category at the top, the message in its level's colour, wrapped and
-// selectable.
-RowLayout {
+// selectable. Placed by plain bindings (no layout pass), so a row has its wrapped height as soon as
+// it is built and the list can scroll to it at once.
+Item {
     id: row
 
     required property string timeText
@@ -13,21 +13,21 @@ RowLayout {
     required property string level
     required property string message
 
-    spacing: 10
+    implicitHeight: Math.max(time.implicitHeight, messageText.implicitHeight)
 
     Label {
+        id: time
         objectName: "logTime"
-        Layout.alignment: Qt.AlignTop
         text: row.timeText
         font.family: Theme.monospaceFamily
         font.pixelSize: Theme.caption
         color: Theme.secondary
     }
     Label {
+        id: categoryText
         objectName: "logCategory"
-        Layout.alignment: Qt.AlignTop
-        Layout.preferredWidth: 56
-        Layout.maximumWidth: 56
+        x: time.implicitWidth + 10
+        width: 56
         text: row.category
         font.family: Theme.monospaceFamily
         font.pixelSize: Theme.caption
@@ -35,9 +35,10 @@ RowLayout {
         elide: Text.ElideRight
     }
     SelectableText {
+        id: messageText
         objectName: "logMessage"
-        Layout.alignment: Qt.AlignTop
-        Layout.fillWidth: true
+        x: categoryText.x + categoryText.width + 10
+        width: Math.max(0, row.width - x)
         text: row.message
         font.family: Theme.monospaceFamily
         font.pixelSize: Theme.caption

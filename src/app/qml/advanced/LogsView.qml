@@ -65,15 +65,22 @@ ColumnLayout {
                 width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
             }
 
-            // Opening the tab shows the oldest lines; each new line then brings the newest into view.
+            // Opening the tab shows the oldest lines; each new line then brings the newest into view,
+            // its bottom edge at the bottom of the list. Rows not built yet are placed by an estimate
+            // of their height, so the view is placed again once the rows have their wrapped heights.
+            function showNewest() {
+                if (count === 0)
+                    return
+                positionViewAtIndex(count - 1, ListView.End)
+                Qt.callLater(() => list.positionViewAtIndex(list.count - 1, ListView.End))
+            }
             Connections {
                 target: AppState.logs
                 function onRowsInserted() {
-                    list.positionViewAtEnd()
+                    list.showNewest()
                 }
                 function onCountChanged() {
-                    if (list.count > 0)
-                        list.positionViewAtEnd()
+                    list.showNewest()
                 }
             }
         }

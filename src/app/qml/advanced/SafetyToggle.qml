@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Fusion.impl
 import QtQuick.Layouts
 import Mossgate
 
@@ -14,7 +15,11 @@ CheckBox {
     text: title
     focusPolicy: Qt.StrongFocus
     // The box sits by the title, not in the middle of a long explanation.
-    indicator.y: topPadding + Math.max(0, (titleMetrics.height - indicator.height) / 2)
+    indicator: CheckIndicator {
+        x: toggle.leftPadding
+        y: toggle.topPadding + Math.max(0, (titleMetrics.height - height) / 2)
+        control: toggle
+    }
 
     Accessible.name: title
     Accessible.description: explanation
