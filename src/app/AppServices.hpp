@@ -1,7 +1,7 @@
 #pragma once
 
 // The outside world of the setup app's state, behind small interfaces so the state runs headless
-// in tests with stand-ins. The real implementations live with the window (src/app/ui).
+// in tests with stand-ins. The real ones are LinuxDesktopServices and ClaudeDesktopControl.
 
 #include <chrono>
 #include <filesystem>

@@ -52,7 +52,9 @@ void offMainThread(AppState* state, Work work, Then then) {
     });
 }
 
-bool isHorizontalSpace(char c) { return c == ' ' || c == '\t'; }
+bool isHorizontalSpace(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string trimmedHorizontal(const std::string& text) {
     std::size_t begin = 0;
@@ -115,12 +117,13 @@ AppState::Settings AppState::Settings::standard() {
 AppState::Dependencies AppState::Dependencies::standard() {
     Settings settings = Settings::standard();
     auto client = std::make_shared<ClaudeDesktopControl>(settings.claudeDesktopEntryId);
-    return {ConfigStore::shared(),
-            KeychainStore::shared(),
-            [](const AppConfig& config, const std::string& password) { return IMAPClient::forConfig(config, password); },
-            std::make_shared<LinuxDesktopServices>(),
-            std::move(client),
-            std::move(settings)};
+    return {
+        ConfigStore::shared(),
+        KeychainStore::shared(),
+        [](const AppConfig& config, const std::string& password) { return IMAPClient::forConfig(config, password); },
+        std::make_shared<LinuxDesktopServices>(),
+        std::move(client),
+        std::move(settings)};
 }
 
 AppState::AppState(Dependencies deps, QObject* parent)
@@ -164,9 +167,12 @@ AppState::AppState(Dependencies deps, QObject* parent)
     });
 
     const AppConfig& config = config_->value();
-    if (!config.language) flowStep_ = FlowStep::ChooseLanguage;
-    else if (config.email.empty()) flowStep_ = FlowStep::Welcome;
-    else flowStep_ = claudeDesktopConfigured_ ? FlowStep::Home : FlowStep::Connect;
+    if (!config.language)
+        flowStep_ = FlowStep::ChooseLanguage;
+    else if (config.email.empty())
+        flowStep_ = FlowStep::Welcome;
+    else
+        flowStep_ = claudeDesktopConfigured_ ? FlowStep::Home : FlowStep::Connect;
 
     // Every edit of the configuration is written at once while an address is set.
     connect(config_, &AppConfigModel::edited, this, [this] {
@@ -200,7 +206,9 @@ void AppState::setShowAdvanced(bool shown) {
     emit showAdvancedChanged();
 }
 
-QString AppState::languageCode() const { return QString::fromUtf8(rawValue(language_).data()); }
+QString AppState::languageCode() const {
+    return QString::fromUtf8(rawValue(language_).data());
+}
 
 QVariantList AppState::languages() const {
     QVariantList out;
@@ -210,7 +218,9 @@ QVariantList AppState::languages() const {
     return out;
 }
 
-bool AppState::isFullySetUp() const { return !config_->value().email.empty() && hasSavedPassword_; }
+bool AppState::isFullySetUp() const {
+    return !config_->value().email.empty() && hasSavedPassword_;
+}
 
 bool AppState::isClaudeDesktopInstalled() const {
     return deps_.desktopClient && deps_.desktopClient->isInstalled();
@@ -221,7 +231,9 @@ QString AppState::claudeCodeCommand() const {
            QStringLiteral(" serve");
 }
 
-QString AppState::configFilePath() const { return toQString(store_.configURL().string()); }
+QString AppState::configFilePath() const {
+    return toQString(store_.configURL().string());
+}
 
 // Toast
 
@@ -274,12 +286,16 @@ void AppState::chooseLanguage(const QString& code) {
     if (auto language = appLanguageFromRawValue(code.toStdString())) chooseLanguage(*language);
 }
 
-void AppState::setLanguage(AppLanguage language) { applyLanguage(language); }
+void AppState::setLanguage(AppLanguage language) {
+    applyLanguage(language);
+}
 
 void AppState::chooseLanguage(AppLanguage language) {
     applyLanguage(language);
-    if (config_->value().email.empty()) goTo(FlowStep::Welcome);
-    else goTo(claudeDesktopConfigured_ ? FlowStep::Home : FlowStep::Connect);
+    if (config_->value().email.empty())
+        goTo(FlowStep::Welcome);
+    else
+        goTo(claudeDesktopConfigured_ ? FlowStep::Home : FlowStep::Connect);
 }
 
 void AppState::goTo(FlowStep step) {
@@ -301,10 +317,12 @@ bool AppState::save() {
     persisting_ = false;
     config_->setValue(next);
     persisting_ = true;
+    bool wrotePassword = false;
     try {
         store_.save(config_->value());
         if (!passwordInput_.isEmpty()) {
             keychain_.save(passwordInput_.toStdString(), trimmed);
+            wrotePassword = true;
             setPasswordInput(QString());
         }
     } catch (...) {
@@ -313,7 +331,13 @@ bool AppState::save() {
         showToast(tr("Couldn't save: ") + toQString(detail));
         return false;
     }
-    refreshPasswordPresence();
+    // A password just written is there; otherwise the keyring is asked off the main thread.
+    if (wrotePassword) {
+        ++presenceGeneration_;
+        setHasSavedPassword(true);
+    } else {
+        loadKeychainState();
+    }
     AppLogger::info(Category::app, "Settings saved for " + AppLogger::redact(trimmed));
     return true;
 }
@@ -326,20 +350,20 @@ void AppState::setHasSavedPassword(bool value) {
     if (wasFullySetUp != isFullySetUp()) emit isFullySetUpChanged();
 }
 
-void AppState::refreshPasswordPresence() {
-    const std::string& email = config_->value().email;
-    setHasSavedPassword(!email.empty() && storedPasswordPresent(keychain_, email));
-}
-
 void AppState::loadKeychainState() {
     const std::string email = config_->value().email;
+    // Only the newest check counts: an older answer may come back later.
+    const auto generation = ++presenceGeneration_;
     if (email.empty()) {
         setHasSavedPassword(false);
         return;
     }
     offMainThread(
         this, [keychain = keychain_, email] { return storedPasswordPresent(keychain, email); },
-        [](AppState& state, bool present) { state.setHasSavedPassword(present); });
+        [generation, email](AppState& state, bool present) {
+            if (generation == state.presenceGeneration_ && state.config_->value().email == email)
+                state.setHasSavedPassword(present);
+        });
 }
 
 void AppState::persistConfigQuietly() {
@@ -368,20 +392,39 @@ void AppState::setMode(bool allowChanges) {
 void AppState::deletePassword() {
     const std::string email = config_->value().email;
     if (email.empty()) return;
-    std::string reason;
-    try {
-        keychain_.remove(email);
-    } catch (...) {
-        reason = describe(std::current_exception());
-    }
-    refreshPasswordPresence();
-    if (reason.empty() && !hasSavedPassword_) {
+    struct Outcome {
+        std::string reason;  // why the deletion failed; empty when it did not
+        bool stillStored = false;
+    };
+    const auto generation = ++presenceGeneration_;
+    offMainThread(
+        this,
+        [keychain = keychain_, email] {
+            Outcome outcome;
+            try {
+                keychain.remove(email);
+            } catch (...) {
+                outcome.reason = describe(std::current_exception());
+            }
+            outcome.stillStored = storedPasswordPresent(keychain, email);
+            return outcome;
+        },
+        [email, generation](AppState& state, Outcome outcome) {
+            // The flag follows the newest check, and only for the address that is set now.
+            if (generation == state.presenceGeneration_ && state.config_->value().email == email)
+                state.setHasSavedPassword(outcome.stillStored);
+            state.finishDeletePassword(outcome.reason, outcome.stillStored);
+        });
+}
+
+void AppState::finishDeletePassword(std::string reason, bool stillStored) {
+    if (reason.empty() && !stillStored) {
         showToast(tr("Removed the app password from the keyring."));
         return;
     }
     // A failed deletion, or a password still there: say so, with what the keyring answered.
     if (reason.empty()) reason = "the password is still stored";
-    showToast(tr("Couldn't remove the app password from the keyring: ") + toQString(reason));
+    showToast(tr("Couldn't remove the app password from the keyring: ") + QString::fromStdString(reason));
 }
 
 // Connection test
@@ -496,6 +539,10 @@ void AppState::refreshClaudeStatus() {
     emit claudeDesktopConfiguredChanged();
 }
 
+void AppState::refreshClaudeDesktopInstalled() {
+    emit claudeDesktopInstalledChanged();
+}
+
 void AppState::setupClaudeDesktop() {
     try {
         ClaudeDesktopConfigFile::install(deps_.settings.claudeDesktopConfigFile, cliHelperPath().toStdString());
@@ -520,7 +567,15 @@ void AppState::restartClaudeDesktop() {
     }
     const auto bound = deps_.settings.quitBound;
     offMainThread(
-        this, [control, bound] { return control->quitAndWait(bound); },
+        this,
+        [control, bound] {
+            try {
+                return control->quitAndWait(bound);
+            } catch (...) {
+                // Unknown: better no second instance than one beside the old.
+                return DesktopClientControl::QuitResult::stillRunning;
+            }
+        },
         [](AppState& state, DesktopClientControl::QuitResult result) { state.finishRestart(result); });
 }
 
@@ -530,8 +585,10 @@ void AppState::finishRestart(DesktopClientControl::QuitResult result) {
         showToast(tr("Claude Desktop didn't quit in time. Quit it yourself, then open it again."));
         return;
     }
-    if (deps_.desktopClient && deps_.desktopClient->launch()) showToast(tr("Restarted Claude Desktop."));
-    else showToast(tr("Couldn't open Claude Desktop. Please open it yourself."));
+    if (deps_.desktopClient && deps_.desktopClient->launch())
+        showToast(tr("Restarted Claude Desktop."));
+    else
+        showToast(tr("Couldn't open Claude Desktop. Please open it yourself."));
 }
 
 void AppState::copyClaudeCodeCommand() {
@@ -554,9 +611,17 @@ void AppState::openSetting(const std::string& address) {
     if (deps_.desktop) deps_.desktop->openURL(address);
 }
 
-void AppState::openAppleIDPage() { openSetting(deps_.settings.appleIDPage); }
-void AppState::openAppPasswordHelp() { openSetting(deps_.settings.appPasswordHelpJapanese); }
-void AppState::openAppPasswordHelpNeutral() { openSetting(deps_.settings.appPasswordHelp); }
-void AppState::openClaudeDesktopDownload() { openSetting(deps_.settings.claudeDesktopDownloadPage); }
+void AppState::openAppleIDPage() {
+    openSetting(deps_.settings.appleIDPage);
+}
+void AppState::openAppPasswordHelp() {
+    openSetting(deps_.settings.appPasswordHelpJapanese);
+}
+void AppState::openAppPasswordHelpNeutral() {
+    openSetting(deps_.settings.appPasswordHelp);
+}
+void AppState::openClaudeDesktopDownload() {
+    openSetting(deps_.settings.claudeDesktopDownloadPage);
+}
 
 }  // namespace mossgate

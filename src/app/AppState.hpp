@@ -64,7 +64,8 @@ class AppState : public QObject {
 
     struct Settings {
         std::filesystem::path claudeDesktopConfigFile;  // claude_desktop_config.json
-        std::string cliHelperPath;                      // empty: the helper next to this program
+        // Empty: the helper next to this program, else fallbackCLIHelperPath.
+        std::string cliHelperPath;
         std::string appleIDPage;
         std::string appPasswordHelpJapanese;
         std::string claudeDesktopDownloadPage;
@@ -142,6 +143,8 @@ class AppState : public QObject {
     // Desktop client registration and clipboard texts.
     Q_INVOKABLE QString cliHelperPath() const;
     Q_INVOKABLE void refreshClaudeStatus();
+    // Tells the screens to read isClaudeDesktopInstalled again (it is looked up on every read).
+    Q_INVOKABLE void refreshClaudeDesktopInstalled();
     Q_INVOKABLE void setupClaudeDesktop();
     Q_INVOKABLE void restartClaudeDesktop();
     Q_INVOKABLE void copyClaudeCodeCommand();
@@ -170,7 +173,7 @@ class AppState : public QObject {
     void applyLanguage(AppLanguage language);
     void applyTranslator();
     void appendLog(const LogEntry& entry);
-    void refreshPasswordPresence();
+    void finishDeletePassword(std::string reason, bool stillStored);
     void setHasSavedPassword(bool value);
     void setConnection(ConnectionState state, const QString& message);
     void finishConnectionTest(bool noPassword, const IMAPConnectionTestResult& result);
@@ -196,6 +199,7 @@ class AppState : public QObject {
     QTranslator* translator_ = nullptr;
     bool translatorInstalled_ = false;
     bool persisting_ = true;
+    std::uint64_t presenceGeneration_ = 0;
 };
 
 }  // namespace mossgate

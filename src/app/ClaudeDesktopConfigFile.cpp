@@ -47,8 +47,10 @@ bool integersFit(std::string_view text) {
         bool integral = true;
         while (i < text.size()) {
             const char d = text[i];
-            if (d == '.' || d == 'e' || d == 'E' || d == '+') integral = false;
-            else if (d != '-' && (d < '0' || d > '9')) break;
+            if (d == '.' || d == 'e' || d == 'E' || d == '+')
+                integral = false;
+            else if (d != '-' && (d < '0' || d > '9'))
+                break;
             ++i;
         }
         if (!integral) continue;

@@ -17,7 +17,8 @@ namespace mossgate {
 class ClaudeDesktopControl : public DesktopClientControl {
   public:
     // `applicationFolders` empty: the XDG application folders, most important first.
-    explicit ClaudeDesktopControl(std::string desktopEntryId, std::vector<std::filesystem::path> applicationFolders = {});
+    explicit ClaudeDesktopControl(std::string desktopEntryId,
+                                  std::vector<std::filesystem::path> applicationFolders = {});
 
     // $XDG_DATA_HOME (else ~/.local/share), then each of $XDG_DATA_DIRS (else /usr/local/share and
     // /usr/share), each with "applications" appended.

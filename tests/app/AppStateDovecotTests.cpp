@@ -35,7 +35,8 @@ struct AppConnection : ::testing::Test {
     static void finish(AppState& state) {
         state.testConnection();
         EXPECT_EQ(state.connectionState(), Connection::Testing);
-        ASSERT_TRUE(waitUntil([&] { return state.connectionState() != Connection::Testing; }, std::chrono::seconds(40)));
+        ASSERT_TRUE(
+            waitUntil([&] { return state.connectionState() != Connection::Testing; }, std::chrono::seconds(40)));
     }
 };
 

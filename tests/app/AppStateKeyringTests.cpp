@@ -33,6 +33,7 @@ TEST(AppStateKeyring, SavesFindsAndDeletesThePassword) {
     EXPECT_EQ(f.keychain().read(account), "app-pass-word");
 
     state->deletePassword();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
     EXPECT_EQ(state->toast(), "Removed the app password from the keyring.");
     EXPECT_FALSE(state->hasSavedPassword());
     EXPECT_FALSE(f.keychain().read(account));

@@ -155,7 +155,8 @@ struct FakeServer {
 class FakeIMAPClient : public IMAPClient {
   public:
     FakeIMAPClient(std::shared_ptr<FakeServer> server, const AppConfig& config, const std::string& password)
-        : IMAPClient(config.imapHost, static_cast<int>(config.imapPort), config.email, password), server_(std::move(server)) {}
+        : IMAPClient(config.imapHost, static_cast<int>(config.imapPort), config.email, password),
+          server_(std::move(server)) {}
     void connect() override {
         server_->ranOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         if (server_->gate) server_->gate->wait();
@@ -197,7 +198,8 @@ struct StateFixture {
     AppConfig savedConfig() const { return store().load(); }
     void writeConfig(const AppConfig& config) const { store().save(config); }
     void registerWithClaude() const {
-        writeFile(claudeFile(), R"({"mcpServers": {"mossgate-mcp": {"command": "/somewhere/else", "args": ["serve"]}}})");
+        writeFile(claudeFile(),
+                  R"({"mcpServers": {"mossgate-mcp": {"command": "/somewhere/else", "args": ["serve"]}}})");
     }
 
     IMAPClientFactory factory() const {

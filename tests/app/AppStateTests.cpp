@@ -121,7 +121,7 @@ TEST(AppStateSave, EmptyPasswordFieldLeavesTheKeychainAlone) {
     state->config()->setEmail("me@icloud.com");
     EXPECT_TRUE(state->save());
     EXPECT_EQ(f.keychainBackend->items.at("me@icloud.com"), "stored");
-    EXPECT_TRUE(state->hasSavedPassword());
+    ASSERT_TRUE(waitUntil([&] { return state->hasSavedPassword(); }));
 }
 
 TEST(AppStateSave, AKeychainFailureIsShownAfterTheFileWasWritten) {
@@ -248,6 +248,40 @@ TEST(AppStateLanguage, TheSavedLanguageIsUsedAtStart) {
     state->setLanguage(AppLanguage::english);
 }
 
+TEST(AppStateLanguage, EveryStateTextHasItsJapanese) {
+    StateFixture f;
+    auto state = f.makeState();
+    state->setLanguage(AppLanguage::japanese);
+    const std::vector<std::pair<const char*, const char*>> texts = {
+        {"Please enter your email.", "メールアドレスを入力してください。"},
+        {"Couldn't save: ", "保存に失敗しました: "},
+        {"Removed the app password from the keyring.", "キーリングからアプリ用パスワードを削除しました。"},
+        {"Couldn't remove the app password from the keyring: ",
+         "キーリングからアプリ用パスワードを削除できませんでした: "},
+        {"No app password. Type it in, then press Connect.",
+         "アプリ用パスワードがありません。入力して「接続」を押してください。"},
+        {"Connection failed.", "接続に失敗しました。"},
+        {"Connected! You're signed in to iCloud Mail.", "接続できました！ iCloud メールにログインできています。"},
+        {"Connected to Claude Desktop. Please restart Claude Desktop.",
+         "Claude Desktop に連携しました。Claude Desktop を再起動してください。"},
+        {"Couldn't connect. Make sure Claude Desktop is installed.",
+         "連携に失敗しました。Claude Desktop がインストールされているか確認してください。"},
+        {"Restarted Claude Desktop.", "Claude Desktop を再起動しました。"},
+        {"Claude Desktop wasn't found. Please install it first.",
+         "Claude Desktop が見つかりませんでした。先にインストールしてください。"},
+        {"Claude Desktop didn't quit in time. Quit it yourself, then open it again.",
+         "Claude Desktop が時間内に終了しませんでした。手動で終了してから、もう一度開いてください。"},
+        {"Couldn't open Claude Desktop. Please open it yourself.",
+         "Claude Desktop を開けませんでした。手動で開いてください。"},
+        {"Command copied. Paste it into your terminal and run it.",
+         "コマンドをコピーしました。ターミナルに貼り付けて実行してください。"},
+        {"Copied the connection config.", "連携設定をコピーしました。"},
+    };
+    for (const auto& [english, japanese] : texts)
+        EXPECT_EQ(QCoreApplication::translate("mossgate::AppState", english), QString::fromUtf8(japanese)) << english;
+    state->setLanguage(AppLanguage::english);
+}
+
 struct ChooseCase {
     const char* name;
     std::string email;
@@ -338,7 +372,8 @@ TEST(AppStateLogs, KeepsTheNewest500AndClearEmptiesBufferAndLists) {
     EXPECT_EQ(entries.size(), 500u);
     EXPECT_EQ(entries.front().message, "line 10");
     EXPECT_EQ(state->recentLogs()->count(), 8);
-    EXPECT_EQ(state->recentLogs()->data(state->recentLogs()->index(0), LogListModel::MessageRole).toString(), "line 509");
+    EXPECT_EQ(state->recentLogs()->data(state->recentLogs()->index(0), LogListModel::MessageRole).toString(),
+              "line 509");
 
     state->clearLogs();
     EXPECT_EQ(state->logs()->count(), 0);
@@ -369,6 +404,7 @@ TEST(AppStatePassword, DeleteWithoutAnAddressDoesNothing) {
     StateFixture f;
     auto state = f.makeState();
     state->deletePassword();
+    spin(std::chrono::milliseconds(100));
     EXPECT_TRUE(state->toast().isEmpty());
 }
 
@@ -380,6 +416,7 @@ TEST(AppStatePassword, DeleteRemovesAndSaysSo) {
     state->loadKeychainState();
     ASSERT_TRUE(waitUntil([&] { return state->hasSavedPassword(); }));
     state->deletePassword();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
     EXPECT_FALSE(state->hasSavedPassword());
     EXPECT_TRUE(f.keychainBackend->items.empty());
     EXPECT_EQ(state->toast(), "Removed the app password from the keyring.");
@@ -392,6 +429,7 @@ TEST(AppStatePassword, AFailedDeleteSaysSoWithTheKeyringsReason) {
     auto state = f.makeState();
     f.keychainBackend->failure = KeychainStatus::notAvailable;
     state->deletePassword();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
     EXPECT_EQ(state->toast(),
               "Couldn't remove the app password from the keyring: Keychain error -25291: scripted failure");
     f.keychainBackend->failure.reset();
@@ -417,6 +455,7 @@ TEST(AppStatePassword, APasswordStillThereAfterDeleteIsNoSuccess) {
     f.keychainOverride = std::make_shared<StickyKeychain>(f.keychainBackend);
     auto state = f.makeState();
     state->deletePassword();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
     EXPECT_TRUE(state->toast().startsWith("Couldn't remove the app password from the keyring: "));
     EXPECT_TRUE(state->hasSavedPassword());
 }
@@ -435,6 +474,45 @@ TEST(AppStatePassword, LoadKeychainStateCountsAnEmptyOrUnreadablePasswordAsNone)
     f.keychainBackend->failure = KeychainStatus::notAvailable;
     state->loadKeychainState();
     ASSERT_TRUE(waitUntil([&] { return !state->hasSavedPassword(); }));
+}
+
+// A store whose first read waits at a gate.
+class FirstReadWaits : public KeychainBackend {
+  public:
+    FirstReadWaits(std::shared_ptr<MemoryKeychain> inner, std::shared_ptr<Gate> gate)
+        : inner_(std::move(inner)), gate_(std::move(gate)) {}
+    KeychainResult add(const KeychainQuery& q, std::string_view data) override { return inner_->add(q, data); }
+    KeychainResult copy(const KeychainQuery& q) override {
+        if (reads_++ == 0) {
+            KeychainResult early = inner_->copy(q);
+            gate_->wait();
+            return early;
+        }
+        return inner_->copy(q);
+    }
+    KeychainResult remove(const KeychainQuery& q) override { return inner_->remove(q); }
+
+  private:
+    std::shared_ptr<MemoryKeychain> inner_;
+    std::shared_ptr<Gate> gate_;
+    std::atomic<int> reads_{0};
+};
+
+TEST(AppStatePassword, AnOlderCheckThatAnswersLateDoesNotWin) {
+    StateFixture f;
+    f.writeConfig(signedInConfig());
+    f.keychainBackend->items["user@example.com"] = "pw";
+    auto gate = std::make_shared<Gate>();
+    f.keychainOverride = std::make_shared<FirstReadWaits>(f.keychainBackend, gate);
+    auto state = f.makeState();
+    state->loadKeychainState();  // finds the password, then waits
+    spin(std::chrono::milliseconds(50));
+    state->deletePassword();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_FALSE(state->hasSavedPassword());
+    gate->open();
+    spin(std::chrono::milliseconds(200));
+    EXPECT_FALSE(state->hasSavedPassword());
 }
 
 // The connection test over a stand-in client (the real server: AppStateDovecotTests)
@@ -464,7 +542,8 @@ TEST(AppStateConnection, TypedPasswordWinsOverTheStoredOne) {
     EXPECT_EQ(f.server->lastPassword, "typed");
     state->setPasswordInput("");
     state->testConnection();
-    ASSERT_TRUE(waitUntil([&] { return f.server->clientsMade == 2 && state->connectionState() == Connection::Success; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return f.server->clientsMade == 2 && state->connectionState() == Connection::Success; }));
     EXPECT_EQ(f.server->lastPassword, "stored");
 }
 
@@ -512,12 +591,11 @@ TEST_P(ConnectionFailure, IsShownAndRecordedWithoutChangingTheScreen) {
     state->setLanguage(AppLanguage::english);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ConnectionFailure,
-    ::testing::Values(FailureCase{"IMAPError", IMAPError::authenticationFailed(), false,
-                                  IMAPError::authenticationFailed().description()},
-                      FailureCase{"OtherError", std::nullopt, true, "接続に失敗しました。"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionFailure,
+                         ::testing::Values(FailureCase{"IMAPError", IMAPError::authenticationFailed(), false,
+                                                       IMAPError::authenticationFailed().description()},
+                                           FailureCase{"OtherError", std::nullopt, true, "接続に失敗しました。"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppStateConnection, ResultsGoIntoTheConfigurationAsEditedMeanwhile) {
     StateFixture f;
@@ -614,8 +692,16 @@ TEST(AppStateMainThread, StaysFreeWhileTheKeyringIsSlow) {
     state->loadKeychainState();
     state->testConnection();  // reads the stored password: the slow keyring again
     EXPECT_LT(call.elapsed(), 1000);
-    const int ticks = ticksUntil([&] { return state->hasSavedPassword() && state->connectionState() == Connection::Success; });
+    const int ticks =
+        ticksUntil([&] { return state->hasSavedPassword() && state->connectionState() == Connection::Success; });
     EXPECT_GT(ticks, 50);
+
+    call.restart();
+    EXPECT_TRUE(state->save());  // nothing typed: the presence check reads the keyring again
+    state->deletePassword();     // and so does the check after deleting
+    EXPECT_LT(call.elapsed(), 1000);
+    EXPECT_GT(ticksUntil([&] { return !state->toast().isEmpty(); }), 50);
+    EXPECT_EQ(state->toast(), "Removed the app password from the keyring.");
 }
 
 TEST(AppStateMainThread, StaysFreeWhileTheServerIsSlow) {

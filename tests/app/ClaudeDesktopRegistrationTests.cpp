@@ -36,8 +36,9 @@ TEST_F(Registration, WithoutAFileCreatesTheFolderAndAFileWithOnlyTheEntry) {
     ASSERT_FALSE(state->claudeDesktopConfigured());
     state->setupClaudeDesktop();
     ASSERT_TRUE(fs::exists(f.claudeFile()));
-    EXPECT_EQ(JSONValue::parse(readFile(f.claudeFile())),
-              JSONValue::parse(R"({"mcpServers": {"mossgate-mcp": {"args": ["serve"], "command": ")" + helper + R"("}}})"));
+    EXPECT_EQ(
+        JSONValue::parse(readFile(f.claudeFile())),
+        JSONValue::parse(R"({"mcpServers": {"mossgate-mcp": {"args": ["serve"], "command": ")" + helper + R"("}}})"));
     EXPECT_TRUE(state->claudeDesktopConfigured());
     EXPECT_EQ(state->toast(), "Connected to Claude Desktop. Please restart Claude Desktop.");
     EXPECT_TRUE(logged(*state, "Installed into Claude Desktop config"));
@@ -99,18 +100,18 @@ TEST_P(RefusedFile, IsLeftUntouchedAndTheSetupFails) {
     EXPECT_EQ(files, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RefusedFile,
-    ::testing::Values(RefusedCase{"EmptyArray", "[]"}, RefusedCase{"NotJSON", "{\"mcpServers\": "},
-                      RefusedCase{"Empty", ""}, RefusedCase{"Text", "\"just text\""},
-                      RefusedCase{"ServersText", R"({"mcpServers": "text", "keep": 1})"},
-                      RefusedCase{"ServersNumber", R"({"mcpServers": 42})"},
-                      RefusedCase{"ServersArray", R"({"mcpServers": [{"mossgate-mcp": {}}]})"},
-                      // Would come back rounded: 2^64 is beyond every integer the tree holds.
-                      RefusedCase{"IntegerBeyond64Bits", R"({"id": 18446744073709551616, "mcpServers": {}})"},
-                      RefusedCase{"NegativeBeyond64Bits", R"({"id": -9223372036854775809})"},
-                      RefusedCase{"InvalidUTF8", "{\"name\": \"\xff\"}"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RefusedFile,
+                         ::testing::Values(RefusedCase{"EmptyArray", "[]"}, RefusedCase{"NotJSON", "{\"mcpServers\": "},
+                                           RefusedCase{"Empty", ""}, RefusedCase{"Text", "\"just text\""},
+                                           RefusedCase{"ServersText", R"({"mcpServers": "text", "keep": 1})"},
+                                           RefusedCase{"ServersNumber", R"({"mcpServers": 42})"},
+                                           RefusedCase{"ServersArray", R"({"mcpServers": [{"mossgate-mcp": {}}]})"},
+                                           // Would come back rounded: 2^64 is beyond every integer the tree holds.
+                                           RefusedCase{"IntegerBeyond64Bits",
+                                                       R"({"id": 18446744073709551616, "mcpServers": {}})"},
+                                           RefusedCase{"NegativeBeyond64Bits", R"({"id": -9223372036854775809})"},
+                                           RefusedCase{"InvalidUTF8", "{\"name\": \"\xff\"}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Registration, ANumberInsideAStringIsNoNumber) {
     writeFile(f.claudeFile(), R"({"id": "18446744073709551616", "escaped": "a\"99999999999999999999"})");
@@ -306,14 +307,14 @@ TEST_P(Restart, ReportsWhatReallyHappened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Restart,
-    ::testing::Values(
-        RestartCase{"NotInstalled", false, Quit::quit, true, 0, 0, "Claude Desktop wasn't found. Please install it first."},
-        RestartCase{"Quits", true, Quit::quit, true, 1, 1, "Restarted Claude Desktop."},
-        RestartCase{"WasNotRunning", true, Quit::notRunning, true, 1, 1, "Restarted Claude Desktop."},
-        RestartCase{"DoesNotQuit", true, Quit::stillRunning, true, 1, 0,
-                    "Claude Desktop didn't quit in time. Quit it yourself, then open it again."},
-        RestartCase{"CannotBeOpened", true, Quit::quit, false, 1, 1,
-                    "Couldn't open Claude Desktop. Please open it yourself."}),
+    ::testing::Values(RestartCase{"NotInstalled", false, Quit::quit, true, 0, 0,
+                                  "Claude Desktop wasn't found. Please install it first."},
+                      RestartCase{"Quits", true, Quit::quit, true, 1, 1, "Restarted Claude Desktop."},
+                      RestartCase{"WasNotRunning", true, Quit::notRunning, true, 1, 1, "Restarted Claude Desktop."},
+                      RestartCase{"DoesNotQuit", true, Quit::stillRunning, true, 1, 0,
+                                  "Claude Desktop didn't quit in time. Quit it yourself, then open it again."},
+                      RestartCase{"CannotBeOpened", true, Quit::quit, false, 1, 1,
+                                  "Couldn't open Claude Desktop. Please open it yourself."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RestartInJapanese, UsesTheJapaneseTexts) {
@@ -323,7 +324,8 @@ TEST(RestartInJapanese, UsesTheJapaneseTexts) {
     state->setLanguage(AppLanguage::japanese);
     state->restartClaudeDesktop();
     ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
-    EXPECT_EQ(state->toast(), "Claude Desktop が時間内に終了しませんでした。手動で終了してから、もう一度開いてください。");
+    EXPECT_EQ(state->toast(),
+              "Claude Desktop が時間内に終了しませんでした。手動で終了してから、もう一度開いてください。");
     f.client->installed = false;
     state->restartClaudeDesktop();
     EXPECT_EQ(state->toast(), "Claude Desktop が見つかりませんでした。先にインストールしてください。");

@@ -182,6 +182,17 @@ TEST(LinuxDesktopServicesTest, CopiesToTheClipboardAndOpensAddresses) {
     EXPECT_EQ(catcher.urls.front(), QUrl("https://claude.ai/download"));
 }
 
+TEST(LinuxDesktopServicesTest, WithoutAFileManagerOnTheBusOpensTheFolder) {
+    LinuxDesktopServices services;
+    URLCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    services.revealFile("/nonexistent/mossgate/config.json");
+    EXPECT_TRUE(waitUntil([&] { return !catcher.urls.empty(); }, std::chrono::seconds(8)));
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.urls.size(), 1u);
+    EXPECT_EQ(catcher.urls.front(), QUrl::fromLocalFile("/nonexistent/mossgate"));
+}
+
 }  // namespace
 }  // namespace mossgate::testing
 
