@@ -21,3 +21,7 @@ target_link_libraries(mossgate_screenshots PRIVATE mossgate_app_ui mossgate_app_
 target_include_directories(mossgate_screenshots PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 add_test(NAME app_screenshots COMMAND mossgate_screenshots ${CMAKE_BINARY_DIR}/screenshots)
 set_tests_properties(app_screenshots PROPERTIES LABELS unit TIMEOUT 600)
+
+# A screen reader's view over AT-SPI (a private X display, D-Bus session and accessibility bus).
+add_test(NAME app_accessibility COMMAND bash ${_ui}/accessibility.sh $<TARGET_FILE:Mossgate>)
+set_tests_properties(app_accessibility PROPERTIES LABELS integration TIMEOUT 120)

@@ -29,7 +29,6 @@ Item {
         objectName: "flowStack"
         anchors.fill: parent
         focus: true
-        initialItem: root.screenFor(AppState.flowStep)
         replaceEnter: Transition {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250; easing.type: Easing.InOutQuad }
         }
@@ -37,6 +36,15 @@ Item {
             NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250; easing.type: Easing.InOutQuad }
         }
     }
+
+    // The first screen is made once the view has its size: text laid out at width 0 first would
+    // leave Qt 6.4's layouts with stale heights.
+    function showFirstScreen() {
+        if (flow.depth === 0 && root.width > 0 && root.height > 0)
+            flow.push(root.screenFor(AppState.flowStep), {}, StackView.Immediate)
+    }
+    onWidthChanged: showFirstScreen()
+    onHeightChanged: showFirstScreen()
 
     Component { id: languageScreen; LanguageView {} }
     Component { id: welcomeScreen; WelcomeView {} }
@@ -48,7 +56,10 @@ Item {
     Connections {
         target: AppState
         function onFlowStepChanged() {
-            flow.replace(root.screenFor(AppState.flowStep))
+            if (flow.depth === 0)
+                root.showFirstScreen()
+            else
+                flow.replace(root.screenFor(AppState.flowStep))
         }
         function onShowAdvancedChanged() {
             if (AppState.showAdvanced)
@@ -60,24 +71,18 @@ Item {
 
     // Whether a password is stored is learnt once the window is up.
     Component.onCompleted: {
+        showFirstScreen()
         AppState.loadKeychainState()
         if (AppState.showAdvanced)
             advancedSheet.open()
     }
 
-    Dialog {
+    Sheet {
         id: advancedSheet
         objectName: "advancedSheet"
         title: qsTr("Advanced")
-        header: null
-        modal: true
-        focus: true
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(760, root.width)
-        height: Math.min(580, root.height)
-        padding: 0
-        closePolicy: Popup.CloseOnEscape
+        sheetWidth: 760
+        sheetHeight: 580
         onClosed: AppState.showAdvanced = false
         contentItem: AdvancedView {}
     }

@@ -46,17 +46,14 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    Dialog {
+    Sheet {
         id: aboutDialog
         objectName: "aboutDialog"
         title: "About " + MossgateApp.productName
-        header: null
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: 360
+        sheetWidth: 360
+        sheetHeight: implicitHeight
         padding: 24
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        focus: true
 
         contentItem: ColumnLayout {
             spacing: 10

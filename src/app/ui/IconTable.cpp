@@ -20,15 +20,15 @@ constexpr IconTable::Entry table[] = {
     {u"doc.on.clipboard", u"edit-paste-symbolic"},
     {u"doc.on.doc", u"edit-copy-symbolic"},
     {u"ellipsis.curlybraces", u"applications-engineering-symbolic"},
-    {u"envelope.badge.shield.half.filled", u"mail-send-receive-symbolic"},
+    {u"envelope.badge.shield.half.filled", u"mossgate-symbolic"},
     {u"envelope.fill", u"mail-unread-symbolic"},
     {u"envelope.open.fill", u"mail-read-symbolic"},
     {u"exclamationmark.triangle.fill", u"dialog-warning-symbolic"},
     {u"folder", u"folder-symbolic"},
     {u"gearshape", u"emblem-system-symbolic"},
     {u"globe", u"preferences-desktop-locale-symbolic"},
-    {u"hand.tap.fill", u"input-touchpad-symbolic"},
-    {u"info.circle", u"dialog-information-symbolic"},
+    {u"hand.tap.fill", u"input-mouse-symbolic"},
+    {u"info.circle", u"help-about-symbolic"},
     {u"key.fill", u"dialog-password-symbolic"},
     {u"key.horizontal", u"dialog-password-symbolic"},
     {u"key.slash", u"edit-delete-symbolic"},
@@ -44,7 +44,7 @@ constexpr IconTable::Entry table[] = {
     {u"sparkles", u"starred-symbolic"},
     {u"terminal", u"utilities-terminal-symbolic"},
     {u"tray.full", u"inode-directory-symbolic"},
-    {u"wand.and.stars", u"tools-check-spelling-symbolic"},
+    {u"wand.and.stars", u"starred-symbolic"},
 };
 
 }  // namespace

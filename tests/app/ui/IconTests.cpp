@@ -30,7 +30,8 @@ QSet<QString> iconNamesInQML() {
             line.remove(translated);  // texts are not names
             auto match = assignment.match(line);
             if (!match.hasMatch() || line.contains(u"Accessible.")) continue;
-            for (const auto& lit : literal.globalMatch(match.captured(1))) names.insert(lit.captured(1));
+            for (const auto& lit : literal.globalMatch(match.captured(1)))
+                if (!lit.captured(1).isEmpty()) names.insert(lit.captured(1));  // "": no icon
         }
     }
     return names;
@@ -55,7 +56,7 @@ TEST(IconTable, EveryEntryDrawsInTheAskedColourAndSize) {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QColor pixel = image.pixelColor(x, y);
-                if (pixel.alpha() < 200) continue;
+                if (pixel.alpha() < 255) continue;  // edges blend
                 ++inked;
                 EXPECT_EQ(pixel.rgb(), QColor("#2f6fde").rgb()) << symbol.toStdString();
                 if (pixel.rgb() != QColor("#2f6fde").rgb()) return;

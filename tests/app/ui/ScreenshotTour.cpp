@@ -3,8 +3,11 @@
 #include "app/ui/ScreenshotTour.hpp"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QQmlExtensionPlugin>
 
+#include "app/ui/IconProvider.hpp"
+#include "app/ui/IconTable.hpp"
 #include "app/ui/MossgateApp.hpp"
 #include "imap/IMAPError.hpp"
 
@@ -214,6 +217,27 @@ TEST_P(Tour, MinimumWindow) {
     ASSERT_TRUE(waitForScreen("signInView"));
     click("guideButton");
     shoot("17-guide-minimum-size");
+}
+
+// Every symbol of the icon table with its name, for a review of the mapping.
+TEST(TourIcons, Table) {
+    const auto entries = IconTable::entries();
+    const int columns = 4, cellWidth = 300, cellHeight = 48;
+    const int rows = static_cast<int>((entries.size() + columns - 1) / columns);
+    QImage sheet(columns * cellWidth, rows * cellHeight, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    IconProvider provider;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int x = static_cast<int>(i % columns) * cellWidth, y = static_cast<int>(i / columns) * cellHeight;
+        QSize size;
+        painter.drawImage(x + 8, y + 8, provider.requestImage(entries[i].symbol.toString() + "/2f6fde", &size, QSize(32, 32)));
+        painter.drawText(QRect(x + 48, y, cellWidth - 52, cellHeight), Qt::AlignVCenter | Qt::TextWordWrap,
+                         entries[i].symbol.toString());
+    }
+    painter.end();
+    QDir().mkpath(screenshotDir());
+    EXPECT_TRUE(sheet.save(screenshotDir() + QStringLiteral("/00-icons.png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Tour, ::testing::Values("en", "ja"));

@@ -47,14 +47,17 @@ class ShotTest : public UiTest, public ::testing::WithParamInterface<const char*
             EXPECT_FALSE(text->property("truncated").toBool())
                 << shot.toStdString() << ": cut text \"" << content.toStdString() << "\"";
             const bool wraps = text->property("wrapMode").toInt() != 0;
-            if (!wraps)
+            if (!wraps) {
                 EXPECT_LE(text->implicitWidth(), text->width() + 1)
                     << shot.toStdString() << ": text wider than its box \"" << content.toStdString() << "\"";
+            }
         }
     }
-    static bool isShown(QQuickItem* item) {
-        for (QQuickItem* p = item; p; p = p->parentItem())
+    bool isShown(QQuickItem* item) const {
+        QQuickItem* p = item;
+        for (; p && p != window()->contentItem(); p = p->parentItem())
             if (!p->isVisible() || p->opacity() <= 0.01) return false;
+        if (!p) return false;  // not in the window (an unused header, say)
         return true;
     }
 };

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -202,7 +203,12 @@ class UiTest : public ::testing::Test {
         QQuickItem* field = item(fieldName);
         ASSERT_TRUE(field) << "no field " << fieldName.toStdString();
         field->forceActiveFocus();
-        QTest::keyClicks(window(), typed);
+        for (const QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(window(), &press);
+            QCoreApplication::sendEvent(window(), &release);
+        }
         QTest::qWait(20);
     }
     QObject* focused() const { return window()->activeFocusItem(); }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Mossgate
 
 // The app's button: a style (prominent, bordered, borderless, link), a control size (regular,
@@ -15,8 +14,8 @@ Button {
 
     readonly property bool prominent: kind === "prominent"
     readonly property bool plainText: kind === "borderless" || kind === "link"
-    readonly property color foreground: !enabled ? Theme.tertiary
-        : prominent ? Theme.textOnAccent
+    readonly property color foreground: prominent ? Theme.textOnAccent
+        : !enabled ? Theme.tertiary
         : plainText ? Theme.accent : Theme.label
 
     implicitHeight: kind === "link" ? implicitContentHeight + 4
@@ -35,31 +34,44 @@ Button {
     Keys.onEnterPressed: control.clicked()
     Accessible.onPressAction: control.clicked()
 
-    contentItem: RowLayout {
-        spacing: 7
-        Item { Layout.fillWidth: true }
-        BusyIndicator {
-            visible: control.busy
-            running: control.busy
-            Layout.preferredWidth: 18
-            Layout.preferredHeight: 18
+    contentItem: Item {
+        // From the label's full width, so the button asks for room for all of its text.
+        implicitWidth: caption.implicitWidth + (symbol.visible ? symbol.width + row.spacing : 0)
+                       + (spinner.visible ? spinner.width + row.spacing : 0)
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 7
+            BusyIndicator {
+                id: spinner
+                visible: control.busy
+                running: control.busy
+                width: 18
+                height: 18
+                palette.dark: control.foreground
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Icon {
+                id: symbol
+                visible: control.iconName !== ""
+                name: control.iconName
+                color: control.foreground
+                size: control.controlSize === "extraLarge" ? 18 : 16
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Label {
+                id: caption
+                text: control.text
+                font: control.font
+                color: control.foreground
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, control.availableWidth - (symbol.visible ? symbol.width + row.spacing : 0)
+                                - (spinner.visible ? spinner.width + row.spacing : 0))
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
+            }
         }
-        Icon {
-            visible: control.iconName !== ""
-            name: control.iconName
-            color: control.foreground
-            size: control.controlSize === "extraLarge" ? 18 : 16
-        }
-        Label {
-            text: control.text
-            font: control.font
-            color: control.foreground
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignHCenter
-            Layout.maximumWidth: control.availableWidth - (control.iconName !== "" ? 25 : 0) - (control.busy ? 25 : 0)
-            Accessible.ignored: true
-        }
-        Item { Layout.fillWidth: true }
     }
 
     background: Rectangle {
@@ -70,7 +82,7 @@ Button {
             : control.kind === "bordered"
               ? (control.down ? Theme.controlPressed : Theme.controlBackground)
               : (control.down ? Theme.faded(Theme.accent, 0.14) : control.hovered && control.kind !== "link" ? Theme.faded(Theme.accent, 0.07) : "transparent")
-        opacity: control.prominent && !control.enabled ? 0.45 : 1
+        opacity: control.prominent && !control.enabled ? 0.55 : 1
         border.width: control.kind === "bordered" ? 1 : 0
         border.color: Theme.separator
 

@@ -16,21 +16,20 @@ FocusScope {
           ? { text: qsTr("Signed in"), colour: Theme.green }
           : { text: qsTr("Needs checking"), colour: Theme.red }
 
-    component StatusRow: RowLayout {
+    // One line of the status card: symbol, title, and the value in its colour.
+    component StatusRow: Item {
         id: row
         property string icon
         property string title
         property string value
         property color tone
-        spacing: 12
         Layout.fillWidth: true
-        Layout.leftMargin: 10
-        Layout.rightMargin: 10
-        Layout.topMargin: 12
-        Layout.bottomMargin: 12
+        implicitHeight: Math.max(rowTitle.implicitHeight, 20) + 24
         Item {
-            Layout.preferredWidth: 22
-            Layout.preferredHeight: 20
+            id: rowIcon
+            x: 10
+            width: 22
+            height: parent.height
             Icon {
                 anchors.centerIn: parent
                 name: row.icon
@@ -39,12 +38,21 @@ FocusScope {
             }
         }
         Label {
+            id: rowTitle
+            anchors.left: rowIcon.right
+            anchors.leftMargin: 12
+            anchors.right: rowValue.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
             text: row.title
             wrapMode: Text.Wrap
-            Layout.fillWidth: true
         }
         Label {
+            id: rowValue
             objectName: "value"
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
             text: row.value
             color: row.tone
             font.weight: Theme.medium
@@ -168,27 +176,26 @@ FocusScope {
                     delegate: Rectangle {
                         required property string modelData
                         Layout.fillWidth: true
-                        implicitHeight: bubbleRow.implicitHeight + 20
+                        implicitHeight: Math.max(sample.implicitHeight, 18) + 20
                         radius: 10
                         color: Theme.faded(Theme.accent, 0.07)
-                        RowLayout {
-                            id: bubbleRow
-                            anchors.fill: parent
-                            anchors.margins: 10
-                            spacing: 8
-                            Icon {
-                                name: "quote.bubble"
-                                size: 16
-                                color: Theme.tint
-                                Layout.alignment: Qt.AlignTop
-                                Layout.topMargin: 1
-                            }
-                            Label {
-                                text: modelData
-                                wrapMode: Text.Wrap
-                                Layout.fillWidth: true
-                                Layout.alignment: Qt.AlignTop
-                            }
+                        Icon {
+                            id: quote
+                            x: 10
+                            y: 11
+                            name: "quote.bubble"
+                            size: 16
+                            color: Theme.tint
+                        }
+                        Label {
+                            id: sample
+                            anchors.left: quote.right
+                            anchors.leftMargin: 8
+                            anchors.right: parent.right
+                            anchors.rightMargin: 10
+                            y: 10
+                            text: modelData
+                            wrapMode: Text.Wrap
                         }
                     }
                 }

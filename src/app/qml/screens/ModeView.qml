@@ -47,15 +47,13 @@ FocusScope {
                 spacing: 4
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
-                Flow {
+                RowLayout {
                     spacing: 8
                     Layout.fillWidth: true
                     Label {
                         text: card.title
                         font.pixelSize: Theme.headline
                         font.weight: Theme.headlineWeight
-                        height: badgeLabel.visible ? badgeLabel.height : implicitHeight
-                        verticalAlignment: Text.AlignVCenter
                     }
                     Label {
                         id: badgeLabel
@@ -73,6 +71,7 @@ FocusScope {
                             color: Theme.faded(Theme.green, 0.18)
                         }
                     }
+                    Item { Layout.fillWidth: true }
                 }
                 Label {
                     text: card.desc

@@ -22,7 +22,7 @@ FocusScope {
     component FieldLabel: Label {
         font.pixelSize: Theme.headline
         font.weight: Theme.headlineWeight
-        wrapMode: Text.Wrap
+        elide: Text.ElideRight
         Layout.fillWidth: true
     }
 
@@ -87,7 +87,7 @@ FocusScope {
                     placeholderText: "you@icloud.com"
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                     font.pixelSize: Theme.body
-                    implicitHeight: Theme.controlLarge
+                    Layout.preferredHeight: Theme.controlLarge
                     Layout.fillWidth: true
                     Accessible.name: emailLabel.text
                     onTextEdited: AppState.config.email = text
@@ -108,7 +108,7 @@ FocusScope {
                     placeholderText: AppState.hasSavedPassword ? qsTr("(saved — enter only to change)") : "abcd-efgh-ijkl-mnop"
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                     font.pixelSize: Theme.body
-                    implicitHeight: Theme.controlLarge
+                    Layout.preferredHeight: Theme.controlLarge
                     Layout.fillWidth: true
                     Accessible.name: passwordLabel.text
                     onTextEdited: AppState.passwordInput = text
@@ -210,19 +210,12 @@ FocusScope {
         }
     }
 
-    Dialog {
+    Sheet {
         id: guideSheet
         objectName: "guideSheet"
         title: qsTr("How to create an app-specific password")
-        header: null
-        modal: true
-        focus: true
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(580, parent.width)
-        height: Math.min(640, parent.height)
-        padding: 0
-        closePolicy: Popup.CloseOnEscape
+        sheetWidth: 580
+        sheetHeight: 640
         onClosed: screen.showPasswordGuide = false
         contentItem: AppPasswordGuideView {
             onCloseRequested: guideSheet.close()

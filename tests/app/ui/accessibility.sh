@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs Mossgate on a private X display inside a private D-Bus session with the accessibility bus,
+# as a screen reader sees it, and checks it over AT-SPI with accessibility_check.py.
+#   tests/app/ui/accessibility.sh MOSSGATE_BINARY
+set -euo pipefail
+app=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/mossgate-a11y.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/config/com.brackwell.mossgate" "$work/runtime" "$work/data" "$work/cache"
+chmod 0700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+# A first start: the language screen.
+printf '{}\n' >"$XDG_CONFIG_HOME/com.brackwell.mossgate/config.json"
+
+export MOSSGATE_A11Y_APP="$app" MOSSGATE_A11Y_CHECK="$here/accessibility_check.py"
+exec dbus-run-session -- bash -c '
+set -euo pipefail
+/usr/libexec/at-spi-bus-launcher --launch-immediately &
+bus=$!
+exec 3>"$XDG_RUNTIME_DIR/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$XDG_RUNTIME_DIR/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$XDG_RUNTIME_DIR/display")"
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$MOSSGATE_A11Y_APP" &
+app=$!
+status=0
+/usr/bin/python3 "$MOSSGATE_A11Y_CHECK" || status=$?
+kill "$app" "$xvfb" "$bus" 2>/dev/null || true
+wait 2>/dev/null || true
+exit $status
+' 2> >(grep -v "Failed to set fd limit" >&2)
