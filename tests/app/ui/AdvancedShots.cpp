@@ -116,6 +116,18 @@ TEST_P(AdvancedShots, LongLog) {
     shoot("35-advanced-logs-cleared");
 }
 
+// The other language chosen while the Safety tab is open: every text relabelled and rewrapped in place.
+TEST_P(AdvancedShots, RelabelledWhileOpen) {
+    startIn(GetParam(), signedInConfig("someone@icloud.com"));
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(chooseTab(1, "safetyView"));
+    state().setLanguage(language == u"ja" ? QStringLiteral("en") : QStringLiteral("ja"));
+    shoot("36-advanced-safety-relabelled");
+    ASSERT_NO_FATAL_FAILURE(chooseTab(3, "manageView"));
+    state().setLanguage(language);
+    shoot("36-advanced-manage-relabelled");
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, AdvancedShots, ::testing::Values("en", "ja"));
 
 }  // namespace
