@@ -7,3 +7,7 @@ mossgate_test(NAME app_advanced_ui_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/AdvancedViewTests.cpp ${CMAKE_CURRENT_LIST_DIR}/ui/UiTestMain.cpp
   LIBS mossgate_app_ui mossgate_app_uiplugin Qt6::Test
   TIMEOUT 600)
+
+mossgate_test(NAME app_date_format_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SystemDateFormatTests.cpp LIBS mossgate_app_state)
+set_tests_properties(app_date_format_tests PROPERTIES ENVIRONMENT "TZ=UTC")
