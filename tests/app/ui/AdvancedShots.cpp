@@ -128,6 +128,29 @@ TEST_P(AdvancedShots, RelabelledWhileOpen) {
     shoot("36-advanced-manage-relabelled");
 }
 
+// Keyboard focus on a segment, a row, a check box and a stepper shows its ring.
+TEST_P(AdvancedShots, KeyboardFocus) {
+    startIn(GetParam(), signedInConfig("someone@icloud.com"));
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    auto tabTo = [&](const QString& name) {
+        for (int i = 0; i < 40 && focusedName() != name; ++i) key(Qt::Key_Tab);
+        return focusedName() == name;
+    };
+    ASSERT_TRUE(tabTo("segment3"));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitForScreen("manageView"));
+    ASSERT_TRUE(tabTo("testConnectionRow"));
+    shoot("37-advanced-focus-row");
+    ASSERT_TRUE(tabTo("segment1"));
+    shoot("37-advanced-focus-segment");
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitForScreen("safetyView"));
+    ASSERT_TRUE(tabTo("allowMoveToggle"));
+    shoot("37-advanced-focus-toggle");
+    ASSERT_TRUE(tabTo("stepper"));
+    shoot("37-advanced-focus-stepper");
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, AdvancedShots, ::testing::Values("en", "ja"));
 
 }  // namespace
