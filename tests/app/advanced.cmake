@@ -11,3 +11,12 @@ mossgate_test(NAME app_advanced_ui_tests
 mossgate_test(NAME app_date_format_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SystemDateFormatTests.cpp LIBS mossgate_app_state)
 set_tests_properties(app_date_format_tests PROPERTIES ENVIRONMENT "TZ=UTC")
+
+# The sheet as a screen reader meets it over AT-SPI, opened from the home screen of a signed-in
+# user whose server Claude Desktop lists.
+add_test(NAME app_advanced_accessibility
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/ui/accessibility.sh $<TARGET_FILE:Mossgate>
+          ${CMAKE_CURRENT_LIST_DIR}/ui/advanced_accessibility_check.py
+          [=[{"language": "en", "email": "user@example.com"}]=]
+          [=[{"mcpServers": {"mossgate-mcp": {"command": "/usr/bin/mossgate-cli", "args": ["serve"]}}}]=])
+set_tests_properties(app_advanced_accessibility PROPERTIES LABELS integration TIMEOUT 120)

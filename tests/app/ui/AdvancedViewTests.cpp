@@ -585,6 +585,9 @@ TEST_F(AdvancedSheet, ScreenReadersGetNamesRolesValuesAndThePressAction) {
     EXPECT_EQ(body->text(QAccessible::Name), "Max body characters");
     ASSERT_TRUE(body->valueInterface());
     EXPECT_EQ(body->valueInterface()->currentValue().toInt(), 4000);
+    EXPECT_EQ(body->valueInterface()->minimumValue().toInt(), 200);
+    EXPECT_EQ(body->valueInterface()->maximumValue().toInt(), 10000);
+    EXPECT_EQ(body->valueInterface()->minimumStepSize().toInt(), 200);
     body->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     settle(50);
     EXPECT_EQ(fixture.savedConfig().safety.maxBodyChars, 4200);

@@ -43,6 +43,9 @@ RowLayout {
         valueFromText: (text, locale) => parseInt(text, 10)
 
         Accessible.name: row.title
+        // What a screen reader's value interface reports as the range.
+        readonly property int minimumValue: from
+        readonly property int maximumValue: to
 
         // The spin box holds the stored number brought into range; any other value it takes comes
         // from the user (buttons, arrow keys, a screen reader's increase or decrease).
