@@ -418,6 +418,25 @@ TEST_F(AdvancedSheet, StatusShowsTheEightNewestLinesNewestFirst) {
         EXPECT_EQ(lines[static_cast<std::size_t>(i)]->property("text").toString(), QStringLiteral("line %1").arg(12 - i));
 }
 
+// New lines replacing the oldest recent ones, then the window resized, with the sheet open and
+// after it closed.
+TEST_F(AdvancedSheet, RecentLinesComingAndGoingSurviveResizing) {
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    for (int i = 1; i <= 20; ++i) ASSERT_NO_FATAL_FAILURE(logLine("line " + std::to_string(i)));
+    window()->resize(760, 560);
+    settle();
+    window()->resize(880, 640);
+    settle();
+    key(Qt::Key_Escape);
+    settle();
+    for (int i = 21; i <= 40; ++i) ASSERT_NO_FATAL_FAILURE(logLine("line " + std::to_string(i)));
+    window()->resize(760, 560);
+    settle();
+    state().setShowAdvanced(true);
+    ASSERT_TRUE(waitForScreen("statusView"));
+    EXPECT_EQ(shownItems("recentMessage").front()->property("text").toString().toStdString(), "line 40");
+}
+
 TEST_F(AdvancedSheet, LogsShowTimeCategoryAndMessageInTheLevelsColour) {
     ASSERT_NO_FATAL_FAILURE(openSheet());
     ASSERT_NO_FATAL_FAILURE(chooseTab(2));

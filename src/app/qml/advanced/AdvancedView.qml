@@ -80,11 +80,13 @@ FocusScope {
 
         Divider {}
 
-        // Only the selected tab exists, so a tab is built afresh each time it is chosen.
+        // Only the selected tab exists, and only while the sheet is shown, so a tab is built
+        // afresh each time it is chosen.
         Loader {
             objectName: "tabContent"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            active: sheet.visible
             sourceComponent: [statusTab, safetyTab, logsTab, manageTab][sheet.tab]
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Mossgate
 
 // A segmented control: one segment per label, the one at currentIndex selected. Picking a segment
@@ -17,7 +16,7 @@ Rectangle {
     signal activated(int index)
 
     implicitHeight: 28
-    implicitWidth: segments.implicitWidth + 4
+    implicitWidth: 320
     radius: 7
     color: Theme.faded(Theme.label, 0.08)
 
@@ -50,7 +49,9 @@ Rectangle {
         border.color: focused ? Theme.focusRing : Theme.separator
     }
 
-    RowLayout {
+    // A positioner, not a layout: the segments are made again when their texts change language,
+    // and Qt 6.4's layouts can trip over repeated items destroyed under them.
+    Row {
         id: segments
         anchors.fill: parent
         anchors.margins: 2
@@ -66,10 +67,8 @@ Rectangle {
                 required property string modelData
 
                 objectName: "segment" + index
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 1
-                implicitWidth: implicitContentWidth + 24
+                width: segments.width / Math.max(1, picker.labels.length)
+                height: segments.height
                 text: modelData
                 checkable: false
                 checked: index === picker.currentIndex
@@ -106,10 +105,8 @@ Rectangle {
                 required property string modelData
 
                 objectName: "segment" + index
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 1
-                implicitWidth: implicitContentWidth + 24
+                width: segments.width / Math.max(1, picker.labels.length)
+                height: segments.height
                 text: modelData
                 checkable: false
                 checked: index === picker.currentIndex

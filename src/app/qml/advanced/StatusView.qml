@@ -119,7 +119,9 @@ ScrollingPage {
         Layout.fillWidth: true
         title: qsTr("Recent activity")
 
-        ColumnLayout {
+        // A positioner, not a layout: Qt 6.4's layouts can trip over repeated items that are
+        // destroyed while lines come and go.
+        Column {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.margins: 6
@@ -130,18 +132,19 @@ ScrollingPage {
                 objectName: "recentLines"
                 model: AppState.recentLogs
 
-                delegate: RowLayout {
+                delegate: Item {
                     id: line
 
                     required property string category
                     required property string message
 
-                    Layout.fillWidth: true
-                    spacing: 8
+                    width: parent ? parent.width : 0
+                    implicitHeight: Math.max(categoryText.implicitHeight, messageText.implicitHeight)
 
                     Label {
-                        Layout.preferredWidth: 56
-                        Layout.maximumWidth: 56
+                        id: categoryText
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 56
                         text: line.category
                         font.family: Theme.monospaceFamily
                         font.pixelSize: Theme.caption
@@ -149,8 +152,11 @@ ScrollingPage {
                         elide: Text.ElideRight
                     }
                     Label {
+                        id: messageText
                         objectName: "recentMessage"
-                        Layout.fillWidth: true
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: categoryText.width + 8
+                        width: Math.max(0, line.width - x)
                         text: line.message
                         font.pixelSize: Theme.caption
                         color: Theme.label
@@ -162,7 +168,7 @@ ScrollingPage {
             Label {
                 objectName: "noActivity"
                 visible: AppState.recentLogs.count === 0
-                Layout.margins: 6
+                padding: 6
                 text: qsTr("No activity yet.")
                 font.pixelSize: Theme.body
                 color: Theme.secondary
