@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QVariantList>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 

@@ -7,8 +7,10 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -55,28 +57,44 @@ std::optional<fs::path> onPath(const std::string& program, bool resolveLinks = t
     return resolved;
 }
 
-bool stillRunning(int pid, const fs::path& executable) {
+// The arguments of a process after its program name; none when they cannot be read.
+std::optional<std::vector<std::string>> argumentsOf(const fs::path& procFolder) {
+    std::ifstream in(procFolder / "cmdline", std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::string> words;
+    for (std::string word; std::getline(in, word, '\0');) words.push_back(word);
+    if (words.empty()) return std::nullopt;
+    words.erase(words.begin());
+    return words;
+}
+
+bool isClient(const fs::path& procFolder, const fs::path& executable, const std::vector<std::string>& leading) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink(procFolder / "exe", ec);
+    if (ec || exe != executable) return false;
+    const auto arguments = argumentsOf(procFolder);
+    return arguments && arguments->size() >= leading.size() &&
+           std::equal(leading.begin(), leading.end(), arguments->begin());
+}
+
+bool stillRunning(int pid, const fs::path& executable, const std::vector<std::string>& leading) {
     if (::kill(pid, 0) != 0) return false;
     // The number may already belong to another program.
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    return !ec && exe == executable;
+    return isClient("/proc/" + std::to_string(pid), executable, leading);
 }
 
 }  // namespace
 
-std::vector<int> processesRunning(const fs::path& executable) {
+std::vector<int> processesRunning(const fs::path& executable, const std::vector<std::string>& leadingArguments) {
     std::vector<int> found;
     std::error_code ec;
     const uid_t self = ::geteuid();
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) continue;
         struct stat info {};
         if (::stat(it->path().c_str(), &info) != 0 || info.st_uid != self) continue;
-        std::error_code linkError;
-        const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);
-        if (linkError || exe != executable) continue;
+        if (!isClient(it->path(), executable, leadingArguments)) continue;
         const int pid = std::stoi(name);
         if (pid != ::getpid()) found.push_back(pid);
     }
@@ -132,15 +150,20 @@ bool ClaudeDesktopControl::isInstalled() const {
 }
 
 DesktopClientControl::QuitResult ClaudeDesktopControl::quitAndWait(std::chrono::milliseconds bound) {
+    const auto found = entry();
     const auto program = executable();
-    if (!program) return QuitResult::notRunning;
-    const std::vector<int> running = processesRunning(*program);
+    if (!found || !program) return QuitResult::notRunning;
+    // The entry's own arguments too: a shared program (a shell, a system-wide Electron) runs other
+    // things for the user that must not be asked to end.
+    std::vector<std::string> leading = found->commandLine();
+    if (!leading.empty()) leading.erase(leading.begin());
+    const std::vector<int> running = processesRunning(*program, leading);
     if (running.empty()) return QuitResult::notRunning;
     for (int pid : running) ::kill(pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (true) {
         bool any = false;
-        for (int pid : running) any = any || stillRunning(pid, *program);
+        for (int pid : running) any = any || stillRunning(pid, *program, leading);
         if (!any) return QuitResult::quit;
         if (std::chrono::steady_clock::now() >= deadline) return QuitResult::stillRunning;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -1,8 +1,9 @@
 #pragma once
 
 // Claude Desktop on this computer, through its desktop entry: installed when the entry is found in
-// the XDG application folders; quit by asking the user's own processes of its executable to end;
-// opened again as the entry says, detached, without a shell.
+// the XDG application folders; quit by asking the user's own processes of its executable, started
+// with the entry's arguments, to end (SIGTERM); opened again as the entry says, detached, without
+// a shell.
 
 #include <filesystem>
 #include <optional>
@@ -38,7 +39,9 @@ class ClaudeDesktopControl : public DesktopClientControl {
     std::vector<std::filesystem::path> applicationFolders_;
 };
 
-// The processes of this user whose executable is `executable` (from /proc; links resolved).
-std::vector<int> processesRunning(const std::filesystem::path& executable);
+// The processes of this user whose executable is `executable` (from /proc; links resolved) and
+// whose arguments begin with `leadingArguments`.
+std::vector<int> processesRunning(const std::filesystem::path& executable,
+                                  const std::vector<std::string>& leadingArguments = {});
 
 }  // namespace mossgate

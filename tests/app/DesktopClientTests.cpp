@@ -85,15 +85,15 @@ struct FakeClaude : ::testing::Test {
     ClaudeDesktopControl control() const { return ClaudeDesktopControl("claude-desktop.desktop", {applications}); }
 
     // Runs the program as our child, ignoring SIGTERM when asked (the disposition survives exec).
-    pid_t start(bool ignoreTerm) {
+    pid_t start(bool ignoreTerm, const char* seconds = "30") {
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (ignoreTerm) ::signal(SIGTERM, SIG_IGN);
-            ::execl(program.c_str(), program.c_str(), "30", static_cast<char*>(nullptr));
+            ::execl(program.c_str(), program.c_str(), seconds, static_cast<char*>(nullptr));
             ::_exit(127);
         }
         children.push_back(pid);
-        waitUntil([&] { return !processesRunning(fs::canonical(program)).empty(); });
+        waitUntil([&] { return !processesRunning(fs::canonical(program), {seconds}).empty(); });
         return pid;
     }
 };
@@ -151,6 +151,18 @@ TEST_F(FakeClaude, OnlyItsOwnExecutableIsAsked) {
     start(false);
     EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
     EXPECT_EQ(::waitpid(bystander, nullptr, WNOHANG), 0);
+}
+
+TEST_F(FakeClaude, TheSameProgramRunningSomethingElseIsLeftAlone) {
+    // As with a shell or a system-wide Electron named by the entry: only the entry's own command.
+    writeEntry("[Desktop Entry]\nExec=" + program.string() + " 30 %U\n");
+    const pid_t other = start(false, "31");
+    const pid_t client = start(false, "30");
+    EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_EQ(::waitpid(other, nullptr, WNOHANG), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(client, &status, 0), client);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
 TEST(XDGApplicationFolders, FollowTheEnvironment) {
