@@ -5,9 +5,72 @@
 # summary and a body, and asks for a dry-run move, printing what the client sees. Everything runs
 # in a throw-away HOME with a private D-Bus session and keyring, and is removed at the end; your
 # own configuration and keyring are never touched.
+#
+#   scripts/run.sh app   opens the setup app itself on the same sandbox instead: a fresh start
+#                        (language, welcome, sign-in with the printed sandbox account, mode, AI
+#                        connection, home), with a stand-in Claude Desktop whose configuration
+#                        lives in the sandbox. It needs a graphical session (X11 or Wayland).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+
+if [ "${1:-}" = app ]; then
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    cat >&2 <<TXT
+No display: the setup app opens a window, and this session has none (neither DISPLAY nor
+WAYLAND_DISPLAY is set). Run "bash scripts/run.sh app" in a terminal of your desktop session.
+Without a display, "bash scripts/run.sh" shows the main job in the terminal, and
+"bash scripts/test.sh" writes screenshots of every screen into build/release/screenshots.
+TXT
+    exit 1
+  fi
+  bash scripts/install-deps.sh
+  bash scripts/build.sh release
+  # The sandbox gets its own HOME and runtime folder: keep the way to this display.
+  export XAUTHORITY="${XAUTHORITY:-$HOME/.Xauthority}"
+  if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ]; then
+    export WAYLAND_DISPLAY="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY"
+  fi
+  export MOSSGATE_APP="$root/build/release/bin/Mossgate"
+  export MOSSGATE_REAL_HOME="$HOME"
+  exec bash scripts/with-sandbox-mailbox.sh --quiet bash -c '
+set -euo pipefail
+env_value() { sed -n "s/^$1=//p" "$MOSSGATE_DOVECOT_ENV"; }
+password=$(env_value PASSWORD)
+# A first start: only the sandbox server in the configuration, no address, no stored password.
+secret-tool clear service com.brackwell.mossgate account "$MOSSGATE_SANDBOX_USER"
+printf "{\n  \"imapHost\": \"%s\",\n  \"imapPort\": %s\n}\n" "$(env_value HOST)" "$(env_value PORT)" >"$MOSSGATE_SANDBOX_CONFIG"
+claude="$XDG_CONFIG_HOME/Claude/claude_desktop_config.json"
+# Claude Desktop as the app finds it installed: a desktop entry of the sandbox whose program is a
+# private copy of true(1), so "Restart Claude Desktop" ends and starts nothing else.
+standin="$HOME/claude-desktop-standin"
+cp /usr/bin/true "$standin"
+mkdir -p "$XDG_DATA_HOME/applications"
+printf "[Desktop Entry]\nType=Application\nName=Claude (sandbox stand-in)\nExec=%s\n" "$standin" \
+  >"$XDG_DATA_HOME/applications/claude-desktop.desktop"
+cat <<TXT
+
+Mossgate opens on a sandbox. Sign in with:
+  iCloud email:                 $MOSSGATE_SANDBOX_USER
+  Apple app-specific password:  $password
+(a local test mail server with sample mail; a wrong password shows the red banner).
+Claude Desktop is a stand-in here; "Connect Claude Desktop" writes its configuration to:
+  $claude
+Everything is removed when you quit the app (Ctrl+Q).
+
+TXT
+status=0
+"$MOSSGATE_APP" || status=$?
+echo
+echo "== What the app left in the sandbox"
+echo "-- $MOSSGATE_SANDBOX_CONFIG"
+cat "$MOSSGATE_SANDBOX_CONFIG" 2>/dev/null || echo "(none)"
+echo "-- $claude"
+cat "$claude" 2>/dev/null || echo "(none: Claude Desktop was not connected)"
+exit $status
+'
+fi
+
 bash scripts/install-deps.sh
 bash scripts/build.sh release
 if [ ! -d tests/e2e/node_modules/@modelcontextprotocol/sdk ]; then

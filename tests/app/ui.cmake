@@ -25,3 +25,12 @@ set_tests_properties(app_screenshots PROPERTIES LABELS unit TIMEOUT 600)
 # A screen reader's view over AT-SPI (a private X display, D-Bus session and accessibility bus).
 add_test(NAME app_accessibility COMMAND bash ${_ui}/accessibility.sh $<TARGET_FILE:Mossgate>)
 set_tests_properties(app_accessibility PROPERTIES LABELS integration TIMEOUT 120)
+
+# cmake --install: both programs, the desktop entry and the icon.
+add_test(NAME app_install COMMAND bash ${_ui}/install-check.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(app_install PROPERTIES LABELS unit TIMEOUT 120)
+
+# Under the sanitizers: Qt's own process-long caches are not the app's leaks.
+foreach(_t app_ui_tests app_icon_tests app_screenshots)
+  set_property(TEST ${_t} APPEND PROPERTY ENVIRONMENT "LSAN_OPTIONS=suppressions=${_ui}/lsan.supp")
+endforeach()

@@ -13,14 +13,15 @@ Item {
         color: Theme.windowBackground
     }
 
+    // Screens load when first shown (by address, so start-up compiles only the first one's types).
     function screenFor(step) {
         switch (step) {
-        case AppState.ChooseLanguage: return languageScreen
-        case AppState.Welcome: return welcomeScreen
-        case AppState.SignIn: return signInScreen
-        case AppState.ChooseMode: return modeScreen
-        case AppState.Connect: return connectScreen
-        default: return homeScreen
+        case AppState.ChooseLanguage: return Qt.resolvedUrl("screens/LanguageView.qml")
+        case AppState.Welcome: return Qt.resolvedUrl("screens/WelcomeView.qml")
+        case AppState.SignIn: return Qt.resolvedUrl("screens/SignInView.qml")
+        case AppState.ChooseMode: return Qt.resolvedUrl("screens/ModeView.qml")
+        case AppState.Connect: return Qt.resolvedUrl("screens/ConnectAIView.qml")
+        default: return Qt.resolvedUrl("screens/HomeView.qml")
         }
     }
 
@@ -46,12 +47,6 @@ Item {
     onWidthChanged: showFirstScreen()
     onHeightChanged: showFirstScreen()
 
-    Component { id: languageScreen; LanguageView {} }
-    Component { id: welcomeScreen; WelcomeView {} }
-    Component { id: signInScreen; SignInView {} }
-    Component { id: modeScreen; ModeView {} }
-    Component { id: connectScreen; ConnectAIView {} }
-    Component { id: homeScreen; HomeView {} }
 
     Connections {
         target: AppState
@@ -84,7 +79,13 @@ Item {
         sheetWidth: 760
         sheetHeight: 580
         onClosed: AppState.showAdvanced = false
-        contentItem: AdvancedView {}
+        // Made when the sheet opens (each presentation starts afresh), not at start-up.
+        contentItem: Loader {
+            active: advancedSheet.visible
+            sourceComponent: Component {
+                AdvancedView {}
+            }
+        }
     }
 
     Toast {

@@ -14,30 +14,40 @@ ApplicationWindow {
     visible: true
     color: Theme.windowBackground
 
-    // The menu texts are English in both languages.
-    menuBar: MenuBar {
-        objectName: "menuBar"
-        Menu {
-            title: MossgateApp.productName
-            Action {
-                objectName: "aboutAction"
-                text: "About " + MossgateApp.productName
-                onTriggered: aboutDialog.open()
+    // The menu texts are English in both languages. The bar is made off the first frame's path
+    // (asynchronously), in a slot of its height, so the first screen shows sooner and nothing moves.
+    menuBar: Loader {
+        asynchronous: true
+        height: item ? item.implicitHeight : 32
+        sourceComponent: menus
+    }
+
+    Component {
+        id: menus
+        MenuBar {
+            objectName: "menuBar"
+            Menu {
+                title: MossgateApp.productName
+                Action {
+                    objectName: "aboutAction"
+                    text: "About " + MossgateApp.productName
+                    onTriggered: aboutDialog.open()
+                }
+                MenuSeparator {}
+                Action {
+                    objectName: "quitAction"
+                    text: "Quit " + MossgateApp.productName
+                    shortcut: "Ctrl+Q"
+                    onTriggered: Qt.quit()
+                }
             }
-            MenuSeparator {}
-            Action {
-                objectName: "quitAction"
-                text: "Quit " + MossgateApp.productName
-                shortcut: "Ctrl+Q"
-                onTriggered: Qt.quit()
-            }
-        }
-        Menu {
-            title: "Help"
-            Action {
-                objectName: "helpAction"
-                text: "How to create an Apple app-specific password"
-                onTriggered: AppState.openAppPasswordHelpNeutral()
+            Menu {
+                title: "Help"
+                Action {
+                    objectName: "helpAction"
+                    text: "How to create an Apple app-specific password"
+                    onTriggered: AppState.openAppPasswordHelpNeutral()
+                }
             }
         }
     }
@@ -55,49 +65,55 @@ ApplicationWindow {
         padding: 24
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-        contentItem: ColumnLayout {
-            spacing: 10
-            Image {
-                source: "qrc:/icons/com.brackwell.mossgate.svg"
-                sourceSize: Qt.size(64, 64)
-                Layout.alignment: Qt.AlignHCenter
-                Accessible.ignored: true
-            }
-            Label {
-                text: MossgateApp.productName
-                font.pixelSize: Theme.title3
-                font.bold: true
-                Layout.alignment: Qt.AlignHCenter
-            }
-            Label {
-                objectName: "aboutVersion"
-                text: "Version " + MossgateApp.version
-                font.pixelSize: Theme.footnote
-                color: Theme.secondary
-                Layout.alignment: Qt.AlignHCenter
-            }
-            Label {
-                objectName: "aboutCredits"
-                text: MossgateApp.credits
-                font.pixelSize: 11
-                color: Theme.secondary
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                Layout.fillWidth: true
-            }
-            Label {
-                text: MossgateApp.rightsLine
-                font.pixelSize: Theme.footnote
-                color: Theme.secondary
-                Layout.alignment: Qt.AlignHCenter
-            }
-            PushButton {
-                objectName: "aboutOK"
-                text: "OK"
-                kind: "prominent"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 6
-                onClicked: aboutDialog.close()
+        // Made when it opens.
+        contentItem: Loader {
+            active: aboutDialog.visible
+            sourceComponent: Component {
+                ColumnLayout {
+                    spacing: 10
+                    Image {
+                        source: "qrc:/icons/com.brackwell.mossgate.svg"
+                        sourceSize: Qt.size(64, 64)
+                        Layout.alignment: Qt.AlignHCenter
+                        Accessible.ignored: true
+                    }
+                    Label {
+                        text: MossgateApp.productName
+                        font.pixelSize: Theme.title3
+                        font.bold: true
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    Label {
+                        objectName: "aboutVersion"
+                        text: "Version " + MossgateApp.version
+                        font.pixelSize: Theme.footnote
+                        color: Theme.secondary
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    Label {
+                        objectName: "aboutCredits"
+                        text: MossgateApp.credits
+                        font.pixelSize: 11
+                        color: Theme.secondary
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        text: MossgateApp.rightsLine
+                        font.pixelSize: Theme.footnote
+                        color: Theme.secondary
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    PushButton {
+                        objectName: "aboutOK"
+                        text: "OK"
+                        kind: "prominent"
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 6
+                        onClicked: aboutDialog.close()
+                    }
+                }
             }
         }
     }

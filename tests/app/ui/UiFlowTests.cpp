@@ -1,6 +1,7 @@
 // The onboarding and home screens in a real window: language, welcome, sign-in against the test
 // Dovecot, mode, connect (every card state) and home, with the mouse and with the keyboard alone.
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 #include "app/ui/UiTestSupport.hpp"
 #include "support/DovecotFixture.hpp"
@@ -44,6 +45,12 @@ TEST_F(UiFlow, MenusOfferAboutQuitAndHelpButNoNewWindow) {
     settle();
     EXPECT_FALSE(about->property("visible").toBool());
 
+    // Ctrl+Q quits, from any screen.
+    QObject::disconnect(engine.get(), &QQmlEngine::quit, nullptr, nullptr);  // the test process stays
+    QSignalSpy quit(engine.get(), &QQmlEngine::quit);
+    key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quit.count(), 1);
+
     QMetaObject::invokeMethod(find("helpAction"), "trigger");
     ASSERT_EQ(fixture.desktop->opened.size(), 1u);
     EXPECT_EQ(fixture.desktop->opened[0], "https://support.apple.com/en-us/102654");
@@ -78,6 +85,41 @@ TEST_F(UiFlow, LanguageScreenWorksWithTheKeyboardAlone) {
     EXPECT_EQ(focusedName(), "getStartedButton");
     key(Qt::Key_Return);
     ASSERT_TRUE(waitForScreen("signInView"));
+}
+
+// Tab walks the controls in reading order; Space and Return press them; no mouse.
+TEST_F(UiFlow, SignInAndModeWithTheKeyboardAlone) {
+    AppConfig config;
+    config.language = AppLanguage::english;
+    fixture.writeConfig(config);
+    startApp();
+    state().goTo(Step::SignIn);
+    ASSERT_TRUE(waitForScreen("signInView"));
+    const QStringList order{"emailField", "passwordField", "guideButton", "connectButton", "backButton"};
+    for (const QString& name : order) {
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focusedName(), name);
+    }
+    key(Qt::Key_Tab);  // around again
+    EXPECT_EQ(focusedName(), "emailField");
+    typeText("emailField", "someone@example.com");
+    key(Qt::Key_Tab);
+    typeText("passwordField", "secret");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForScreen("modeView"));
+    EXPECT_EQ(fixture.server->lastPassword, "secret");
+
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), "readOnlyCard");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), "allowChangesCard");
+    key(Qt::Key_Space);
+    EXPECT_TRUE(item("allowChangesCard")->property("selected").toBool());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), "continueButton");
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    EXPECT_FALSE(fixture.savedConfig().safety.readOnly);
 }
 
 TEST_F(UiFlow, EmptyAddressGivesTheNoticeAndNoTest) {

@@ -16,5 +16,7 @@ Image {
     sourceSize: Qt.size(Math.ceil(size), Math.ceil(size))
     source: name === "" ? "" : Theme.iconSource(name, color)
     fillMode: Image.PreserveAspectFit
+    // Drawn off the main thread, so symbols never hold up a frame.
+    asynchronous: true
     Accessible.ignored: true
 }

@@ -174,6 +174,7 @@ FocusScope {
                     model: [qsTr("Summarize my 3 newest unread emails"), qsTr("Sort today's mail by type"),
                         qsTr("Find receipt-like emails and list them")]
                     delegate: Rectangle {
+                        id: bubble
                         required property string modelData
                         Layout.fillWidth: true
                         implicitHeight: Math.max(sample.implicitHeight, 18) + 20
@@ -194,7 +195,7 @@ FocusScope {
                             anchors.right: parent.right
                             anchors.rightMargin: 10
                             y: 10
-                            text: modelData
+                            text: bubble.modelData
                             wrapMode: Text.Wrap
                         }
                     }
