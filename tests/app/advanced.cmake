@@ -7,6 +7,9 @@ mossgate_test(NAME app_advanced_ui_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/AdvancedViewTests.cpp ${CMAKE_CURRENT_LIST_DIR}/ui/UiTestMain.cpp
   LIBS mossgate_app_ui mossgate_app_uiplugin Qt6::Test
   TIMEOUT 600)
+# Under the sanitizers: Qt's own process-long caches are not the app's leaks.
+set_property(TEST app_advanced_ui_tests APPEND PROPERTY ENVIRONMENT
+  "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/ui/lsan.supp")
 
 mossgate_test(NAME app_date_format_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SystemDateFormatTests.cpp LIBS mossgate_app_state)
