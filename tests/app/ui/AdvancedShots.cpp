@@ -107,6 +107,8 @@ TEST_P(AdvancedShots, LongLog) {
     ASSERT_TRUE(waitUntil([&] { return state().logs()->count() >= 48; }));
     ASSERT_NO_FATAL_FAILURE(openSheet());
     shootWithCutRecentLines("34-advanced-long-log-status");
+    revealInScrollView(item("recentActivityGroup"));
+    shootWithCutRecentLines("34-advanced-long-log-status-bottom");
     ASSERT_NO_FATAL_FAILURE(chooseTab(2, "logsView"));
     shoot("34-advanced-long-log-top");
     AppLogger::error(AppLogger::Category::app, "Claude Desktop install failed");

@@ -19,7 +19,7 @@ FocusScope {
         AppState.showAdvanced = false
     }
 
-    Component.onCompleted: tab = 0
+    // Also when the sheet's view outlives a presentation.
     Connections {
         target: AppState
         function onShowAdvancedChanged() {

@@ -63,7 +63,7 @@ RowLayout {
             horizontalAlignment: Text.AlignRight
             verticalAlignment: Text.AlignVCenter
             rightPadding: 6
-            // At least 60 wide.
+            // The spin box itself tells a screen reader its value.
             Accessible.ignored: true
         }
     }
