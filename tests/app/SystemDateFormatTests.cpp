@@ -38,7 +38,8 @@ TEST(SystemDateFormat, MediumDateAndShortTimeInTheSystemsTimeLocale) {
         if (*c.expected)
             EXPECT_EQ(shown, c.expected) << c.lang;
         else
-            EXPECT_TRUE(shown == "Dec 16, 2026, 9:05" + narrowSpace + "AM" || shown == "Dec 16, 2026, 9:05 AM") << shown;
+            EXPECT_TRUE(shown == "Dec 16, 2026, 9:05" + narrowSpace + "AM" || shown == "Dec 16, 2026, 9:05 AM")
+                << shown;
     }
     EXPECT_EQ(systemMediumDateShortTime(QDateTime()), "");
 }

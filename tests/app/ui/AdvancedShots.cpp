@@ -97,11 +97,11 @@ TEST_P(AdvancedShots, LongLog) {
         "greeting; the next call opens a new connection",
         "capabilities: IMAP4rev1 MOVE UIDPLUS",
     };
-    const LogLevel levels[] = {LogLevel::info, LogLevel::info, LogLevel::notice,
+    const LogLevel levels[] = {LogLevel::info,   LogLevel::info,  LogLevel::notice,
                                LogLevel::notice, LogLevel::error, LogLevel::debug};
-    const AppLogger::Category categories[] = {AppLogger::Category::tool, AppLogger::Category::tool,
+    const AppLogger::Category categories[] = {AppLogger::Category::tool,     AppLogger::Category::tool,
                                               AppLogger::Category::security, AppLogger::Category::tool,
-                                              AppLogger::Category::imap, AppLogger::Category::imap};
+                                              AppLogger::Category::imap,     AppLogger::Category::imap};
     for (int round = 0; round < 8; ++round)
         for (std::size_t i = 0; i < std::size(messages); ++i) AppLogger::log(levels[i], categories[i], messages[i]);
     ASSERT_TRUE(waitUntil([&] { return state().logs()->count() >= 48; }));

@@ -53,7 +53,8 @@ class AdvancedSheet : public UiTest {
     std::string value(const QString& row) const { return text("statusValue", row).toStdString(); }
     std::string valueColour(const QString& row) const {
         QObject* o = find("statusValue", row);
-        return (o ? colourName(o->property("color").value<QColor>()) : QStringLiteral("<no %1>").arg(row)).toStdString();
+        return (o ? colourName(o->property("color").value<QColor>()) : QStringLiteral("<no %1>").arg(row))
+            .toStdString();
     }
     std::string shownText(const QString& name, const QString& within = {}) const {
         return text(name, within).toStdString();
@@ -143,9 +144,12 @@ TEST_F(AdvancedSheet, ShowingTheTabsWritesNothing) {
 TEST_F(AdvancedSheet, StatusOfAFreshInstallation) {
     ASSERT_NO_FATAL_FAILURE(openSheet(std::nullopt));
     const std::vector<std::tuple<const char*, const char*, const char*>> rows = {
-        {"statusConnectionRow", "Not checked", "secondary"},    {"statusLastCheckedRow", "Never", "secondary"},
-        {"statusAccountRow", "Not set", "secondary"},       {"statusPasswordRow", "Not saved", "orange"},
-        {"statusAvailableRow", "Setup needed", "orange"},   {"statusModeRow", "Read-only", "green"},
+        {"statusConnectionRow", "Not checked", "secondary"},
+        {"statusLastCheckedRow", "Never", "secondary"},
+        {"statusAccountRow", "Not set", "secondary"},
+        {"statusPasswordRow", "Not saved", "orange"},
+        {"statusAvailableRow", "Setup needed", "orange"},
+        {"statusModeRow", "Read-only", "green"},
         {"statusClaudeDesktopRow", "Not connected", "secondary"},
     };
     for (const auto& [row, shown, colour] : rows) {
@@ -169,9 +173,9 @@ TEST_F(AdvancedSheet, StatusOfAReturningUser) {
     ASSERT_TRUE(waitUntil([&] { return state().hasSavedPassword(); }));
     settle(50);
     const std::vector<std::tuple<const char*, const char*, const char*>> rows = {
-        {"statusConnectionRow", "Last failed", "secondary"},  {"statusAccountRow", "  spaced@example.com ", "primary"},
-        {"statusPasswordRow", "Saved (keyring)", "green"}, {"statusAvailableRow", "Yes (set up)", "green"},
-        {"statusModeRow", "Changes allowed", "orange"},   {"statusClaudeDesktopRow", "Connected", "green"},
+        {"statusConnectionRow", "Last failed", "secondary"}, {"statusAccountRow", "  spaced@example.com ", "primary"},
+        {"statusPasswordRow", "Saved (keyring)", "green"},   {"statusAvailableRow", "Yes (set up)", "green"},
+        {"statusModeRow", "Changes allowed", "orange"},      {"statusClaudeDesktopRow", "Connected", "green"},
     };
     for (const auto& [row, shown, colour] : rows) {
         EXPECT_EQ(value(row), shown) << row;
@@ -353,12 +357,17 @@ TEST_F(AdvancedSheet, SteppersKeepTheirRangesAndSteps) {
     };
     const Case cases[] = {
         {"maxBodyCharsStepper", &SafetySettingsModel::setMaxBodyChars, &SafetySettings::maxBodyChars, 4000, "up", 4200},
-        {"maxBodyCharsStepper", &SafetySettingsModel::setMaxBodyChars, &SafetySettings::maxBodyChars, 4000, "down", 3800},
-        {"maxBodyCharsStepper", &SafetySettingsModel::setMaxBodyChars, &SafetySettings::maxBodyChars, 10000, "up", 10000},
+        {"maxBodyCharsStepper", &SafetySettingsModel::setMaxBodyChars, &SafetySettings::maxBodyChars, 4000, "down",
+         3800},
+        {"maxBodyCharsStepper", &SafetySettingsModel::setMaxBodyChars, &SafetySettings::maxBodyChars, 10000, "up",
+         10000},
         {"maxBodyCharsStepper", &SafetySettingsModel::setMaxBodyChars, &SafetySettings::maxBodyChars, 200, "down", 200},
-        {"maxMessagesPerCallStepper", &SafetySettingsModel::setMaxMessagesPerCall, &SafetySettings::maxMessagesPerCall, 20, "up", 21},
-        {"maxMessagesPerCallStepper", &SafetySettingsModel::setMaxMessagesPerCall, &SafetySettings::maxMessagesPerCall, 100, "up", 100},
-        {"maxMessagesPerCallStepper", &SafetySettingsModel::setMaxMessagesPerCall, &SafetySettings::maxMessagesPerCall, 1, "down", 1},
+        {"maxMessagesPerCallStepper", &SafetySettingsModel::setMaxMessagesPerCall, &SafetySettings::maxMessagesPerCall,
+         20, "up", 21},
+        {"maxMessagesPerCallStepper", &SafetySettingsModel::setMaxMessagesPerCall, &SafetySettings::maxMessagesPerCall,
+         100, "up", 100},
+        {"maxMessagesPerCallStepper", &SafetySettingsModel::setMaxMessagesPerCall, &SafetySettings::maxMessagesPerCall,
+         1, "down", 1},
         {"maxFetchStepper", &SafetySettingsModel::setMaxFetch, &SafetySettings::maxFetch, 50, "down", 49},
         {"maxFetchStepper", &SafetySettingsModel::setMaxFetch, &SafetySettings::maxFetch, 200, "up", 200},
         {"maxFetchStepper", &SafetySettingsModel::setMaxFetch, &SafetySettings::maxFetch, 1, "down", 1},
@@ -415,7 +424,8 @@ TEST_F(AdvancedSheet, StatusShowsTheEightNewestLinesNewestFirst) {
     const auto lines = shownItems("recentMessage");
     ASSERT_EQ(lines.size(), 8u);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(lines[static_cast<std::size_t>(i)]->property("text").toString(), QStringLiteral("line %1").arg(12 - i));
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)]->property("text").toString(),
+                  QStringLiteral("line %1").arg(12 - i));
 }
 
 // New lines replacing the oldest recent ones, then the window resized, with the sheet open and
@@ -542,16 +552,16 @@ TEST_F(AdvancedSheet, EveryControlIsReachedWithTabAndWorksWithTheKeyboard) {
     ASSERT_TRUE(tabTo("stepper"));  // the first stepper: body characters
     key(Qt::Key_Up);
     EXPECT_EQ(fixture.savedConfig().safety.maxBodyChars, 4200);
-    for (const char* name : {"readOnlyToggle", "allowMoveToggle", "allowMarkReadToggle",
-                             "allowCopyMoveFallbackToggle", "blockAuthCodeBodiesToggle"})
+    for (const char* name : {"readOnlyToggle", "allowMoveToggle", "allowMarkReadToggle", "allowCopyMoveFallbackToggle",
+                             "blockAuthCodeBodiesToggle"})
         EXPECT_TRUE(tabTo(name)) << name;
 
     ASSERT_TRUE(tabTo("segment3"));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitForScreen("manageView"));
-    for (const char* name : {"segment0", "signInAgainRow", "redoAIConnectionRow", "testConnectionRow",
-                             "copyClaudeCodeCommandRow", "copyConfigJSONRow", "openSettingsFolderRow",
-                             "deletePasswordRow", "closeButton"})
+    for (const char* name :
+         {"segment0", "signInAgainRow", "redoAIConnectionRow", "testConnectionRow", "copyClaudeCodeCommandRow",
+          "copyConfigJSONRow", "openSettingsFolderRow", "deletePasswordRow", "closeButton"})
         EXPECT_TRUE(tabTo(name)) << name;
     ASSERT_TRUE(tabTo("copyConfigJSONRow"));
     key(Qt::Key_Space);
