@@ -57,10 +57,14 @@ Item {
                 flow.replace(root.screenFor(AppState.flowStep))
         }
         function onShowAdvancedChanged() {
+            root.advancedWanted = true  // once made, the sheet stays
+            const holder = advancedSheetHolder.item
+            if (!holder)
+                return  // opened by onLoaded
             if (AppState.showAdvanced)
-                advancedSheet.open()
+                holder.sheet.open()
             else
-                advancedSheet.close()
+                holder.sheet.close()
         }
     }
 
@@ -68,24 +72,34 @@ Item {
     Component.onCompleted: {
         showFirstScreen()
         AppState.loadKeychainState()
-        if (AppState.showAdvanced)
-            advancedSheet.open()
     }
 
-    Sheet {
-        id: advancedSheet
-        objectName: "advancedSheet"
-        title: qsTr("Advanced")
-        sheetWidth: 760
-        sheetHeight: 580
-        onClosed: AppState.showAdvanced = false
-        // Made when the sheet opens (each presentation starts afresh), not at start-up.
-        contentItem: Loader {
-            active: advancedSheet.visible
-            sourceComponent: Component {
-                AdvancedView {}
+    // The sheet is made the first time it is asked for, then kept.
+    property bool advancedWanted: AppState.showAdvanced
+    Loader {
+        id: advancedSheetHolder
+        active: root.advancedWanted
+        sourceComponent: Component {
+            Item {
+                property alias sheet: advancedSheet
+                Sheet {
+                    id: advancedSheet
+                    objectName: "advancedSheet"
+                    title: qsTr("Advanced")
+                    sheetWidth: 760
+                    sheetHeight: 580
+                    onClosed: AppState.showAdvanced = false
+                    // Made when the sheet opens (each presentation starts afresh).
+                    contentItem: Loader {
+                        active: advancedSheet.visible
+                        sourceComponent: Component {
+                            AdvancedView {}
+                        }
+                    }
+                }
             }
         }
+        onLoaded: if (AppState.showAdvanced) item.sheet.open()
     }
 
     Toast {

@@ -31,7 +31,7 @@ ApplicationWindow {
                 Action {
                     objectName: "aboutAction"
                     text: "About " + MossgateApp.productName
-                    onTriggered: aboutDialog.open()
+                    onTriggered: window.showAbout()
                 }
                 MenuSeparator {}
                 Action {
@@ -56,62 +56,77 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    Sheet {
-        id: aboutDialog
-        objectName: "aboutDialog"
-        title: "About " + MossgateApp.productName
-        sheetWidth: 360
-        sheetHeight: implicitHeight
-        padding: 24
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The About dialog is made the first time it is asked for.
+    function showAbout() {
+        aboutHolder.active = true
+        aboutHolder.item.dialog.open()
+    }
+    Loader {
+        id: aboutHolder
+        active: false
+        sourceComponent: Component {
+            Item {
+                property alias dialog: aboutDialog
+                Sheet {
+                    id: aboutDialog
+                    objectName: "aboutDialog"
+                    title: "About " + MossgateApp.productName
+                    sheetWidth: 360
+                    sheetHeight: implicitHeight
+                    padding: 24
+                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-        // Made when it opens.
-        contentItem: Loader {
-            active: aboutDialog.visible
-            sourceComponent: Component {
-                ColumnLayout {
-                    spacing: 10
-                    Image {
-                        source: "qrc:/icons/com.brackwell.mossgate.svg"
-                        sourceSize: Qt.size(64, 64)
-                        Layout.alignment: Qt.AlignHCenter
-                        Accessible.ignored: true
-                    }
-                    Label {
-                        text: MossgateApp.productName
-                        font.pixelSize: Theme.title3
-                        font.bold: true
-                        Layout.alignment: Qt.AlignHCenter
-                    }
-                    Label {
-                        objectName: "aboutVersion"
-                        text: "Version " + MossgateApp.version
-                        font.pixelSize: Theme.footnote
-                        color: Theme.secondary
-                        Layout.alignment: Qt.AlignHCenter
-                    }
-                    Label {
-                        objectName: "aboutCredits"
-                        text: MossgateApp.credits
-                        font.pixelSize: 11
-                        color: Theme.secondary
-                        wrapMode: Text.Wrap
-                        horizontalAlignment: Text.AlignHCenter
-                        Layout.fillWidth: true
-                    }
-                    Label {
-                        text: MossgateApp.rightsLine
-                        font.pixelSize: Theme.footnote
-                        color: Theme.secondary
-                        Layout.alignment: Qt.AlignHCenter
-                    }
-                    PushButton {
-                        objectName: "aboutOK"
-                        text: "OK"
-                        kind: "prominent"
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.topMargin: 6
-                        onClicked: aboutDialog.close()
+                    // Made when it opens.
+                    contentItem: Loader {
+                        active: aboutDialog.visible
+                        sourceComponent: Component {
+                            ColumnLayout {
+                                spacing: 10
+                                Image {
+                                    source: "qrc:/icons/com.brackwell.mossgate.svg"
+                                    sourceSize.width: 64
+                                    sourceSize.height: 64
+                                    Layout.alignment: Qt.AlignHCenter
+                                    Accessible.ignored: true
+                                }
+                                Label {
+                                    text: MossgateApp.productName
+                                    font.pixelSize: Theme.title3
+                                    font.bold: true
+                                    Layout.alignment: Qt.AlignHCenter
+                                }
+                                Label {
+                                    objectName: "aboutVersion"
+                                    text: "Version " + MossgateApp.version
+                                    font.pixelSize: Theme.footnote
+                                    color: Theme.secondary
+                                    Layout.alignment: Qt.AlignHCenter
+                                }
+                                Label {
+                                    objectName: "aboutCredits"
+                                    text: MossgateApp.credits
+                                    font.pixelSize: 11
+                                    color: Theme.secondary
+                                    wrapMode: Text.Wrap
+                                    horizontalAlignment: Text.AlignHCenter
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    text: MossgateApp.rightsLine
+                                    font.pixelSize: Theme.footnote
+                                    color: Theme.secondary
+                                    Layout.alignment: Qt.AlignHCenter
+                                }
+                                PushButton {
+                                    objectName: "aboutOK"
+                                    text: "OK"
+                                    kind: "prominent"
+                                    Layout.alignment: Qt.AlignHCenter
+                                    Layout.topMargin: 6
+                                    onClicked: aboutDialog.close()
+                                }
+                            }
+                        }
                     }
                 }
             }

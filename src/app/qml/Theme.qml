@@ -25,7 +25,7 @@ QtObject {
     readonly property color focusRing: Qt.rgba(accent.r, accent.g, accent.b, 0.7)
 
     // A colour at a fraction of its opacity (the screens' "accent at 8 %" and the like).
-    function faded(colour, opacity) {
+    function faded(colour: color, opacity: real): color {
         return Qt.rgba(colour.r, colour.g, colour.b, colour.a * opacity)
     }
 
@@ -55,7 +55,7 @@ QtObject {
     readonly property int controlExtraLarge: 44
 
     // The bundled icon for a symbol name, drawn in one colour (see IconTable.cpp for the names).
-    function iconSource(name, colour) {
+    function iconSource(name: string, colour: color): string {
         return "image://icon/" + name + "/" + String(colour).substring(1)
     }
 }

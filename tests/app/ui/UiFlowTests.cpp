@@ -238,6 +238,30 @@ INSTANTIATE_TEST_SUITE_P(States, ConnectCard,
                                            CardCase{true, false, "connect", false, "Set up later"},
                                            CardCase{true, true, "registered", true, "Done"}));
 
+TEST_F(UiFlow, FailedRegistrationKeepsTheConnectCard) {
+    fixture.writeConfig(signedInConfig());
+    writeFile(fixture.claudeFile(), "[]");  // not an object: left untouched, registration fails
+    startApp();
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    click("connectClaudeButton");
+    settle(100);
+    EXPECT_EQ(item("claudeDesktopCard")->property("state").toString(), "connect");
+    EXPECT_FALSE(item("connectedBadge")->isVisible());
+    EXPECT_EQ(text("finishButton"), "Set up later");
+    EXPECT_EQ(readFile(fixture.claudeFile()), "[]");
+    EXPECT_TRUE(waitUntil([&] { return !text("toastText").isEmpty(); }));
+}
+
+TEST_F(UiFlow, NotFoundCardOffersTheDownloadPage) {
+    fixture.writeConfig(signedInConfig());
+    fixture.client->installed = false;
+    startApp();
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    click("downloadButton");
+    ASSERT_EQ(fixture.desktop->opened.size(), 1u);
+    EXPECT_EQ(fixture.desktop->opened[0], "https://claude.ai/download");
+}
+
 TEST_F(UiFlow, OtherAppsDisclosureShowsTheCommandThatIsCopied) {
     fixture.writeConfig(signedInConfig());
     startApp();

@@ -13,7 +13,8 @@ Image {
     height: size
     Layout.preferredWidth: size
     Layout.preferredHeight: size
-    sourceSize: Qt.size(Math.ceil(size), Math.ceil(size))
+    sourceSize.width: Math.ceil(size)
+    sourceSize.height: Math.ceil(size)
     source: name === "" ? "" : Theme.iconSource(name, color)
     fillMode: Image.PreserveAspectFit
     // Drawn off the main thread, so symbols never hold up a frame.
