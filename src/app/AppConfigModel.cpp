@@ -1,5 +1,7 @@
 #include "app/AppConfigModel.hpp"
 
+#include "app/SystemDateFormat.hpp"
+
 namespace mossgate {
 
 AppConfigModel::AppConfigModel(AppConfig initial, QObject* parent)
@@ -36,6 +38,10 @@ QDateTime AppConfigModel::lastConnectionTestDate() const {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         value_.lastConnectionTestDate->time_since_epoch());
     return QDateTime::fromMSecsSinceEpoch(ms.count());
+}
+
+QString AppConfigModel::lastConnectionTestDateText() const {
+    return systemMediumDateShortTime(lastConnectionTestDate());
 }
 
 SafetySettingsModel::SafetySettingsModel(AppConfigModel& config) : QObject(&config), config_(config) {}

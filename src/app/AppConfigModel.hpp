@@ -22,6 +22,8 @@ class AppConfigModel : public QObject {
     Q_PROPERTY(mossgate::SafetySettingsModel* safety READ safety CONSTANT)
     // Invalid while no test was recorded.
     Q_PROPERTY(QDateTime lastConnectionTestDate READ lastConnectionTestDate NOTIFY changed)
+    // The same date in the system locale's medium date and short time; empty while none.
+    Q_PROPERTY(QString lastConnectionTestDateText READ lastConnectionTestDateText NOTIFY changed)
     Q_PROPERTY(bool hasLastConnectionTestSuccess READ hasLastConnectionTestSuccess NOTIFY changed)
     Q_PROPERTY(bool lastConnectionTestSuccess READ lastConnectionTestSuccess NOTIFY changed)
 
@@ -38,6 +40,7 @@ class AppConfigModel : public QObject {
     qint64 imapPort() const { return value_.imapPort; }
     SafetySettingsModel* safety() const { return safety_; }
     QDateTime lastConnectionTestDate() const;
+    QString lastConnectionTestDateText() const;
     bool hasLastConnectionTestSuccess() const { return value_.lastConnectionTestSuccess.has_value(); }
     bool lastConnectionTestSuccess() const { return value_.lastConnectionTestSuccess.value_or(false); }
 

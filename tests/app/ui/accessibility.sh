@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Runs Mossgate on a private X display inside a private D-Bus session with the accessibility bus,
-# as a screen reader sees it, and checks it over AT-SPI with accessibility_check.py.
-#   tests/app/ui/accessibility.sh MOSSGATE_BINARY
+# as a screen reader sees it, and checks it over AT-SPI with accessibility_check.py (or CHECK, with
+# the app's configuration CONFIG_JSON and Claude Desktop's configuration CLAUDE_JSON when given).
+#   tests/app/ui/accessibility.sh MOSSGATE_BINARY [CHECK [CONFIG_JSON [CLAUDE_JSON]]]
 set -euo pipefail
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
+check=${2:-$here/accessibility_check.py}
+config=${3:-"{}"}
+claude=${4:-}
 work=$(mktemp -d /tmp/mossgate-a11y.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/config/com.brackwell.mossgate" "$work/runtime" "$work/data" "$work/cache"
 chmod 0700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
   XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-# A first start: the language screen.
-printf '{}\n' >"$XDG_CONFIG_HOME/com.brackwell.mossgate/config.json"
+# By default a first start: the language screen.
+printf '%s\n' "$config" >"$XDG_CONFIG_HOME/com.brackwell.mossgate/config.json"
+if [ -n "$claude" ]; then
+  mkdir -p "$XDG_CONFIG_HOME/Claude"
+  printf '%s\n' "$claude" >"$XDG_CONFIG_HOME/Claude/claude_desktop_config.json"
+fi
 
-export MOSSGATE_A11Y_APP="$app" MOSSGATE_A11Y_CHECK="$here/accessibility_check.py"
+export MOSSGATE_A11Y_APP="$app" MOSSGATE_A11Y_CHECK="$check"
 exec dbus-run-session -- bash -c '
 set -euo pipefail
 /usr/libexec/at-spi-bus-launcher --launch-immediately &

@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import Mossgate
+
+// One log entry: time and category at the top, the message in its level's colour, wrapped and
+// selectable. Placed by plain bindings (no layout pass), so a row has its wrapped height as soon as
+// it is built and the list can scroll to it at once.
+Item {
+    id: row
+
+    required property string timeText
+    required property string category
+    required property string level
+    required property string message
+
+    implicitHeight: Math.max(time.implicitHeight, messageText.implicitHeight)
+
+    Label {
+        id: time
+        objectName: "logTime"
+        text: row.timeText
+        font.family: Theme.monospaceFamily
+        font.pixelSize: Theme.caption
+        color: Theme.secondary
+    }
+    Label {
+        id: categoryText
+        objectName: "logCategory"
+        x: time.implicitWidth + 10
+        width: 56
+        text: row.category
+        font.family: Theme.monospaceFamily
+        font.pixelSize: Theme.caption
+        color: Theme.secondary
+        elide: Text.ElideRight
+    }
+    SelectableText {
+        id: messageText
+        objectName: "logMessage"
+        x: categoryText.x + categoryText.width + 10
+        width: Math.max(0, row.width - x)
+        text: row.message
+        font.family: Theme.monospaceFamily
+        font.pixelSize: Theme.caption
+        wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
+        color: row.level === "error" ? Theme.red : row.level === "notice" ? Theme.accent : row.level === "debug" ? Theme.secondary : Theme.label
+        Accessible.description: row.timeText + " " + row.category
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Fusion.impl
+import QtQuick.Layouts
+import Mossgate
+
+// A check box whose label is the setting's title over its explanation (wrapped, never cut).
+CheckBox {
+    id: toggle
+
+    property string title
+    property string explanation
+
+    Layout.fillWidth: true
+    text: title
+    focusPolicy: Qt.StrongFocus
+    // The box sits by the title, not in the middle of a long explanation.
+    indicator: CheckIndicator {
+        x: toggle.leftPadding
+        y: toggle.topPadding + Math.max(0, (titleMetrics.height - height) / 2)
+        control: toggle
+    }
+
+    Accessible.name: title
+    Accessible.description: explanation
+    Accessible.onPressAction: toggle.toggled()
+    Keys.onReturnPressed: toggle.toggled()
+    Keys.onEnterPressed: toggle.toggled()
+
+    FontMetrics {
+        id: titleMetrics
+        font.pixelSize: Theme.body
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 2
+
+        Label {
+            Layout.fillWidth: true
+            leftPadding: toggle.indicator.width + toggle.spacing
+            text: toggle.title
+            font.pixelSize: Theme.body
+            color: Theme.label
+            wrapMode: Text.Wrap
+        }
+        Label {
+            Layout.fillWidth: true
+            leftPadding: toggle.indicator.width + toggle.spacing
+            text: toggle.explanation
+            font.pixelSize: Theme.caption
+            color: Theme.secondary
+            wrapMode: Text.Wrap
+        }
+    }
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""What a screen reader finds in the Advanced sheet over AT-SPI: the tabs as page tabs, the status
+values and log lines as readable text, the check boxes and steppers with their names and values,
+the language choice as radio buttons, and the press action on tabs, rows and buttons. Started on
+the home screen of a signed-in user (accessibility.sh with a configuration)."""
+import json
+import os
+import sys
+import time
+
+import pyatspi
+
+CONFIG = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.brackwell.mossgate", "config.json")
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+def poll(what, find, timeout=15.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = find()
+        if found:
+            return found
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+def app():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        child = desktop.getChildAtIndex(i)
+        if child is not None and child.name == "Mossgate":
+            return child
+    return None
+
+
+def nodes(root, showing=True):
+    out, stack = [], [root]
+    while stack:
+        node = stack.pop()
+        if node is None:
+            continue
+        try:
+            if not showing or node.getState().contains(pyatspi.STATE_SHOWING) or node.getRole() == pyatspi.ROLE_APPLICATION:
+                out.append(node)
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:  # a node that went away while the screen changed
+            continue
+    return out
+
+
+def named(root, roles, name, showing=True):
+    roles = roles if isinstance(roles, tuple) else (roles,)
+    for node in nodes(root, showing):
+        try:
+            if node.getRole() in roles and node.name == name:
+                return node
+        except Exception:
+            continue
+    return None
+
+
+def press(node):
+    action = node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names and "press" not in names:
+        fail("%s has no press action (%s)" % (node.name, names))
+    action.doAction(names.index("Press") if "Press" in names else names.index("press"))
+
+
+def checked(node):
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def saved():
+    with open(CONFIG, encoding="utf-8") as f:
+        return json.load(f)
+
+
+TEXT = (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC)
+a = poll("Mossgate on the accessibility bus", app)
+press(poll("the Advanced button", lambda: named(a, pyatspi.ROLE_PUSH_BUTTON, "Advanced")))
+sheet = poll("the Advanced sheet", lambda: named(a, pyatspi.ROLE_DIALOG, "Advanced"))
+
+# Status: the first tab, selected; its values and the recent log line are readable.
+status = poll("the Status tab", lambda: named(sheet, pyatspi.ROLE_PAGE_TAB, "Status"))
+if not checked(status):
+    fail("the Status tab is not the selected one")
+for tab in ("Safety", "Logs", "Manage"):
+    node = poll("the %s tab" % tab, lambda: named(sheet, pyatspi.ROLE_PAGE_TAB, tab))
+    if checked(node):
+        fail("the %s tab reads as selected" % tab)
+poll("the account value", lambda: named(sheet, TEXT, "user@example.com"))
+poll("the mode value", lambda: named(sheet, TEXT, "Read-only"))
+poll("the Claude Desktop value", lambda: named(sheet, TEXT, "Connected"))
+poll("a recent log line", lambda: named(sheet, TEXT, "GUI launched"))
+
+# Safety: check boxes and a stepper, worked through the accessibility interfaces.
+press(named(sheet, pyatspi.ROLE_PAGE_TAB, "Safety"))
+read_only = poll("the read-only check box", lambda: named(sheet, pyatspi.ROLE_CHECK_BOX, "Read-only mode"))
+if not checked(read_only):
+    fail("read-only mode reads as off")
+trash = poll("the trash check box", lambda: named(sheet, pyatspi.ROLE_CHECK_BOX, "Allow moving to Trash"))
+press(trash)
+poll("allowTrash saved", lambda: saved()["safety"]["allowTrash"] is True)
+# Further down the scrolling tab: taking the focus brings it into view.
+body = poll("the body stepper", lambda: named(sheet, pyatspi.ROLE_SPIN_BUTTON, "Max body characters", showing=False))
+body.queryComponent().grabFocus()
+value = body.queryValue()
+if value.currentValue != 4000 or value.minimumValue != 200 or value.maximumValue != 10000:
+    fail("the body stepper reads %s in %s..%s" % (value.currentValue, value.minimumValue, value.maximumValue))
+value.currentValue = 4200
+poll("maxBodyChars saved", lambda: saved()["safety"]["maxBodyChars"] == 4200)
+
+# Logs: the lines are readable text, Clear is a button.
+press(named(sheet, pyatspi.ROLE_PAGE_TAB, "Logs"))
+poll("a log line", lambda: named(sheet, TEXT, "GUI launched"))
+poll("Clear", lambda: named(sheet, pyatspi.ROLE_PUSH_BUTTON, "Clear"))
+
+# Manage: the rows are buttons, the languages a choice; Japanese relabels the sheet in place.
+press(named(sheet, pyatspi.ROLE_PAGE_TAB, "Manage"))
+for row in ("Sign in again", "Redo AI connection", "Test connection", "Copy Claude Code command",
+            "Copy config JSON", "Open settings folder", "Delete app password"):
+    poll(row, lambda: named(sheet, pyatspi.ROLE_PUSH_BUTTON, row, showing=False))
+english = poll("English", lambda: named(sheet, pyatspi.ROLE_RADIO_BUTTON, "English"))
+if not checked(english):
+    fail("English reads as not chosen")
+press(poll("日本語", lambda: named(sheet, pyatspi.ROLE_RADIO_BUTTON, "日本語")))
+manage = poll("the Manage tab in Japanese", lambda: named(a, pyatspi.ROLE_PAGE_TAB, "管理"))
+if not checked(manage):
+    fail("the Manage tab is no longer selected after the language switch")
+poll("language saved", lambda: saved().get("language") == "ja")
+press(poll("閉じる", lambda: named(a, pyatspi.ROLE_PUSH_BUTTON, "閉じる")))
+poll("the sheet closed", lambda: named(a, pyatspi.ROLE_PAGE_TAB, "管理") is None)
+print("Advanced sheet accessibility check passed")
