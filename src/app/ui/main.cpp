@@ -2,6 +2,10 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/AppState.hpp"
 #include "app/ui/MossgateApp.hpp"
@@ -15,5 +19,13 @@ int main(int argc, char* argv[]) {
     MossgateApp app([] { return std::make_unique<AppState>(AppState::Dependencies::standard()); });
     QQmlApplicationEngine engine;
     if (!app.load(engine)) return 1;
-    return QGuiApplication::exec();
+    const int status = QGuiApplication::exec();
+    // Keyring calls finish in moments; a connection test can block for its whole time-out, and its
+    // result has nowhere to go any more, so quitting does not wait for it. Everything the state
+    // writes to disk was written on the main thread already.
+    if (!QThreadPool::globalInstance()->waitForDone(2000)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
