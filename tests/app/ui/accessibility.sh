@@ -22,6 +22,8 @@ if [ -n "$claude" ]; then
   printf '%s\n' "$claude" >"$XDG_CONFIG_HOME/Claude/claude_desktop_config.json"
 fi
 
+# The checks share atspi_support.py, found here wherever CHECK lives.
+export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
 export MOSSGATE_A11Y_APP="$app" MOSSGATE_A11Y_CHECK="$check"
 exec dbus-run-session -- bash -c '
 set -euo pipefail

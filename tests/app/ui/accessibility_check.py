@@ -2,65 +2,9 @@
 """What a screen reader finds in Mossgate over AT-SPI: the controls of the first screens with
 their visible text as name and the right role, the texts a person reads, and the press action
 moving through the flow (language -> welcome -> sign-in)."""
-import sys
-import time
-
 import pyatspi
 
-
-def fail(message):
-    print("FAIL:", message)
-    sys.exit(1)
-
-
-def poll(what, find, timeout=15.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
-
-
-def app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        child = desktop.getChildAtIndex(i)
-        if child is not None and child.name == "Mossgate":
-            return child
-    return None
-
-
-def nodes(root):
-    out, stack = [], [root]
-    while stack:
-        node = stack.pop()
-        if node is None:
-            continue
-        try:
-            if node.getState().contains(pyatspi.STATE_SHOWING) or node.getRole() == pyatspi.ROLE_APPLICATION:
-                out.append(node)
-            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-        except Exception:  # a node that went away while the screen changed
-            continue
-    return out
-
-
-def named(root, role, name):
-    for node in nodes(root):
-        if node.getRole() == role and node.name == name:
-            return node
-    return None
-
-
-def press(node):
-    action = node.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    if "Press" not in names and "press" not in names:
-        fail("%s has no press action (%s)" % (node.name, names))
-    action.doAction(names.index("Press") if "Press" in names else names.index("press"))
-
+from atspi_support import app, fail, named, poll, press
 
 a = poll("Mossgate on the accessibility bus", app)
 

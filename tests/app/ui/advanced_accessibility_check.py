@@ -5,74 +5,12 @@ the language choice as radio buttons, and the press action on tabs, rows and but
 the home screen of a signed-in user (accessibility.sh with a configuration)."""
 import json
 import os
-import sys
-import time
 
 import pyatspi
 
+from atspi_support import app, checked, fail, named, poll, press
+
 CONFIG = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.brackwell.mossgate", "config.json")
-
-
-def fail(message):
-    print("FAIL:", message)
-    sys.exit(1)
-
-
-def poll(what, find, timeout=15.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        found = find()
-        if found:
-            return found
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
-
-
-def app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        child = desktop.getChildAtIndex(i)
-        if child is not None and child.name == "Mossgate":
-            return child
-    return None
-
-
-def nodes(root, showing=True):
-    out, stack = [], [root]
-    while stack:
-        node = stack.pop()
-        if node is None:
-            continue
-        try:
-            if not showing or node.getState().contains(pyatspi.STATE_SHOWING) or node.getRole() == pyatspi.ROLE_APPLICATION:
-                out.append(node)
-            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-        except Exception:  # a node that went away while the screen changed
-            continue
-    return out
-
-
-def named(root, roles, name, showing=True):
-    roles = roles if isinstance(roles, tuple) else (roles,)
-    for node in nodes(root, showing):
-        try:
-            if node.getRole() in roles and node.name == name:
-                return node
-        except Exception:
-            continue
-    return None
-
-
-def press(node):
-    action = node.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    if "Press" not in names and "press" not in names:
-        fail("%s has no press action (%s)" % (node.name, names))
-    action.doAction(names.index("Press") if "Press" in names else names.index("press"))
-
-
-def checked(node):
-    return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
 def saved():
