@@ -29,7 +29,20 @@ namespace {
 
 using Step = AppState::FlowStep;
 
-class Tour : public ShotTest {};
+class Tour : public ShotTest {
+  protected:
+    void startOnSignIn() {
+        startIn(GetParam());
+        state().goTo(Step::SignIn);
+        ASSERT_TRUE(waitForScreen("signInView"));
+    }
+    // The address, the password unless empty, then Connect.
+    void connectWith(const QString& password) {
+        typeText("emailField", "someone@icloud.com");
+        if (!password.isEmpty()) typeText("passwordField", password);
+        click("connectButton");
+    }
+};
 
 TEST_P(Tour, Language) {
     AppConfig none;
@@ -49,9 +62,7 @@ TEST_P(Tour, Welcome) {
 }
 
 TEST_P(Tour, SignIn) {
-    startIn(GetParam());
-    state().goTo(Step::SignIn);
-    ASSERT_TRUE(waitForScreen("signInView"));
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
     shoot("03-signin");
     typeText("emailField", "someone@icloud.com");
     typeText("passwordField", "abcd-efgh");
@@ -60,9 +71,7 @@ TEST_P(Tour, SignIn) {
 
 TEST_P(Tour, SignInTesting) {
     fixture.server->gate = std::make_shared<Gate>();
-    startIn(GetParam());
-    state().goTo(Step::SignIn);
-    ASSERT_TRUE(waitForScreen("signInView"));
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
     typeText("emailField", "someone@icloud.com");
     typeText("passwordField", "abcd-efgh-ijkl-mnop");
     key(Qt::Key_Return);
@@ -74,33 +83,22 @@ TEST_P(Tour, SignInTesting) {
 
 TEST_P(Tour, SignInFailed) {
     fixture.server->connectError = IMAPError::authenticationFailed();
-    startIn(GetParam());
-    state().goTo(Step::SignIn);
-    ASSERT_TRUE(waitForScreen("signInView"));
-    typeText("emailField", "someone@icloud.com");
-    typeText("passwordField", "abcd-efgh-ijkl-mnop");
-    click("connectButton");
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    connectWith("abcd-efgh-ijkl-mnop");
     ASSERT_TRUE(waitUntil([&] { return state().connectionState() == AppState::ConnectionState::Failure; }));
     shoot("05-signin-failed");
 }
 
 TEST_P(Tour, SignInNoPassword) {
-    startIn(GetParam());
-    state().goTo(Step::SignIn);
-    ASSERT_TRUE(waitForScreen("signInView"));
-    typeText("emailField", "someone@icloud.com");
-    click("connectButton");
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    connectWith({});
     ASSERT_TRUE(waitUntil([&] { return state().connectionState() == AppState::ConnectionState::Failure; }));
     shoot("05-signin-no-password");
 }
 
 TEST_P(Tour, SignInSucceededAndBack) {
-    startIn(GetParam());
-    state().goTo(Step::SignIn);
-    ASSERT_TRUE(waitForScreen("signInView"));
-    typeText("emailField", "someone@icloud.com");
-    typeText("passwordField", "abcd-efgh-ijkl-mnop");
-    click("connectButton");
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    connectWith("abcd-efgh-ijkl-mnop");
     ASSERT_TRUE(waitForScreen("modeView"));
     state().goTo(Step::SignIn);  // coming back shows the last result and the saved placeholder
     ASSERT_TRUE(waitForScreen("signInView"));
@@ -108,17 +106,13 @@ TEST_P(Tour, SignInSucceededAndBack) {
 }
 
 TEST_P(Tour, EmptyAddressNotice) {
-    startIn(GetParam());
-    state().goTo(Step::SignIn);
-    ASSERT_TRUE(waitForScreen("signInView"));
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
     click("connectButton");
     shoot("07-signin-notice");
 }
 
 TEST_P(Tour, PasswordGuide) {
-    startIn(GetParam());
-    state().goTo(Step::SignIn);
-    ASSERT_TRUE(waitForScreen("signInView"));
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
     click("guideButton");
     shoot("08-guide-top");
     QQuickItem* last = item("gotItButton");
@@ -246,11 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, Tour, ::testing::Values("en", "ja"));
 }  // namespace mossgate::testing
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    ::testing::InitGoogleTest(&argc, argv);
-    QGuiApplication app(argc, argv);
-    mossgate::MossgateApp::configureApplication();
-    if (argc > 1) mossgate::testing::outputDir() = QString::fromLocal8Bit(argv[1]);
-    return RUN_ALL_TESTS();
+    return mossgate::testing::runUiTests(argc, argv, [](int left, char** args) {
+        if (left > 1) mossgate::testing::outputDir() = QString::fromLocal8Bit(args[1]);
+    });
 }

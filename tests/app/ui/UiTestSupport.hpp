@@ -222,4 +222,16 @@ class UiTest : public ::testing::Test {
     QImage grab() { return window()->grabWindow(); }
 };
 
+// The main of the UI test programs: a real Qt GUI application on the offscreen platform (no display
+// needed) with the app's own style and fonts; `ready` sees the arguments gtest left over.
+inline int runUiTests(int argc, char** argv, const std::function<void(int, char**)>& ready = {}) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    MossgateApp::configureApplication();
+    if (ready) ready(argc, argv);
+    return RUN_ALL_TESTS();
+}
+
 }  // namespace mossgate::testing
