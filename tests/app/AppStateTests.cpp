@@ -23,6 +23,15 @@ bool logged(const AppState& state, const std::string& message) {
 
 // Start screen
 
+// What the state finds at start: an address, maybe a language, maybe Claude Desktop's registration.
+void writeStart(const StateFixture& f, const std::string& email, std::optional<AppLanguage> language, bool registered) {
+    AppConfig config;
+    config.email = email;
+    config.language = language;
+    f.writeConfig(config);
+    if (registered) f.registerWithClaude();
+}
+
 struct StartCase {
     const char* name;
     std::optional<AppLanguage> language;
@@ -37,11 +46,7 @@ class StartScreen : public ::testing::TestWithParam<StartCase> {};
 TEST_P(StartScreen, FollowsTheStoredLanguageAddressAndRegistration) {
     const StartCase& c = GetParam();
     StateFixture f;
-    AppConfig config;
-    config.email = c.email;
-    config.language = c.language;
-    f.writeConfig(config);
-    if (c.registered) f.registerWithClaude();
+    writeStart(f, c.email, c.language, c.registered);
     if (c.passwordStored) f.keychainBackend->items[c.email] = "pw";
     auto state = f.makeState();
     EXPECT_EQ(state->flowStep(), c.expected);
@@ -294,10 +299,7 @@ class ChooseLanguage : public ::testing::TestWithParam<ChooseCase> {};
 TEST_P(ChooseLanguage, MovesOnByAddressAndRegistration) {
     const ChooseCase& c = GetParam();
     StateFixture f;
-    AppConfig config;
-    config.email = c.email;
-    f.writeConfig(config);
-    if (c.registered) f.registerWithClaude();
+    writeStart(f, c.email, std::nullopt, c.registered);
     auto state = f.makeState();
     ASSERT_EQ(state->flowStep(), Step::ChooseLanguage);
     state->chooseLanguage(QStringLiteral("en"));

@@ -11,7 +11,18 @@ namespace {
 
 using Step = AppState::FlowStep;
 
-class UiFlow : public UiTest {};
+class UiFlow : public UiTest {
+  protected:
+    // An English user not signed in yet, on the sign-in screen.
+    void startOnSignIn() {
+        AppConfig config;
+        config.language = AppLanguage::english;
+        fixture.writeConfig(config);
+        startApp();
+        state().goTo(Step::SignIn);
+        ASSERT_TRUE(waitForScreen("signInView"));
+    }
+};
 
 TEST_F(UiFlow, WindowHasTheProductTitleAndItsSizes) {
     startApp();
@@ -89,12 +100,7 @@ TEST_F(UiFlow, LanguageScreenWorksWithTheKeyboardAlone) {
 
 // Tab walks the controls in reading order; Space and Return press them; no mouse.
 TEST_F(UiFlow, SignInAndModeWithTheKeyboardAlone) {
-    AppConfig config;
-    config.language = AppLanguage::english;
-    fixture.writeConfig(config);
-    startApp();
-    state().goTo(Step::SignIn);
-    ASSERT_TRUE(waitForScreen("signInView"));
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
     const QStringList order{"emailField", "passwordField", "guideButton", "connectButton", "backButton"};
     for (const QString& name : order) {
         key(Qt::Key_Tab);
@@ -123,12 +129,7 @@ TEST_F(UiFlow, SignInAndModeWithTheKeyboardAlone) {
 }
 
 TEST_F(UiFlow, EmptyAddressGivesTheNoticeAndNoTest) {
-    AppConfig config;
-    config.language = AppLanguage::english;
-    fixture.writeConfig(config);
-    startApp();
-    state().goTo(Step::SignIn);
-    ASSERT_TRUE(waitForScreen("signInView"));
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
     typeText("emailField", "  \t");
     click("connectButton");
     EXPECT_EQ(state().toast(), "Please enter your email.");
@@ -332,12 +333,7 @@ TEST_F(UiFlow, AdvancedSheetOpensAndEscapeClosesIt) {
 }
 
 TEST_F(UiFlow, GuideSheetOpensWithSevenStepsAndClosesWithEscape) {
-    AppConfig config;
-    config.language = AppLanguage::english;
-    fixture.writeConfig(config);
-    startApp();
-    state().goTo(Step::SignIn);
-    ASSERT_TRUE(waitForScreen("signInView"));
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
     click("guideButton");
     settle();
     QObject* sheet = find("guideSheet");
