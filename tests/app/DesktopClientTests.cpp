@@ -43,7 +43,7 @@ TEST(DesktopEntryParse, ReadsTheMainGroupOnly) {
     EXPECT_TRUE(DesktopEntry::parse("[Desktop Entry]\nExec=x\nHidden=true\n")->hidden);
 }
 
-TEST(DesktopEntryParse, SplitsExecLikeTheSpecification) {
+TEST(DesktopEntryParse, SplitsExecIntoWordsWithQuotingUndone) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"claude-desktop %U", {"claude-desktop"}},
         {"/usr/bin/env  FOO=1   claude --flag %f", {"/usr/bin/env", "FOO=1", "claude", "--flag"}},
