@@ -10,7 +10,7 @@
 
 namespace mossgate::ClaudeDesktopConfigFile {
 
-// $XDG_CONFIG_HOME (when absolute, else ~/.config) plus "Claude/claude_desktop_config.json".
+// The configuration home (ConfigStore::configHome) plus "Claude/claude_desktop_config.json".
 std::filesystem::path defaultLocation();
 
 // True when the text is a JSON object whose "mcpServers" object has a "mossgate-mcp" member.

@@ -1,6 +1,7 @@
 #include "core/ConfigStore.hpp"
 
 #include "core/AppLogger.hpp"
+#include "core/AtomicFile.hpp"
 #include "core/ISO8601.hpp"
 #include "core/JSONText.hpp"
 #include "core/Text.hpp"
@@ -190,111 +191,13 @@ void createDirectories(const fs::path& directory) {
     }
 }
 
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw fileError(errno, "Could not write the configuration");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-// Writes to a temporary file beside the target, flushes it to disk and renames it over the
-// target, so a reader sees the old or the new file, never a partial one.
-void writeAtomically(const fs::path& target, std::string_view bytes) {
-    // Appended piece by piece: GCC 12 misreads "." + std::string&& as an overlapping copy (-Wrestrict).
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".XXXXXX";
-    std::string temporary = (target.parent_path() / name).string();
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // created 0600
-    if (fd < 0) throw fileError(errno, "Could not create a temporary file beside " + target.string());
-    try {
-        writeAll(fd, bytes);
-        if (::fsync(fd) != 0) throw fileError(errno, "Could not flush " + temporary);
-        const int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0) throw fileError(errno, "Could not close " + temporary);
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        throw fileError(code, "Could not replace " + target.string());
-    }
-    // Make the rename itself durable; the new file is in place either way.
-    if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
-struct FileRead {
-    enum class Status {
-        absent,      // nothing there (a dangling link included)
-        unopenable,  // cannot be opened or read
-        notRegular,  // a FIFO, a socket, a device, a folder
-        read,
-    };
-    Status status = Status::absent;
-    std::string bytes;  // at most limit + 1 bytes
-};
-
-// Opens without blocking (a FIFO would otherwise wait for a writer) and decides on the opened
-// file itself, so nothing can be swapped in between the check and the read.
-FileRead readFile(const fs::path& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {errno == ENOENT ? FileRead::Status::absent : FileRead::Status::unopenable, {}};
-    struct stat info {};
-    const int statted = ::fstat(fd, &info);
-    if (statted != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return {statted != 0 ? FileRead::Status::unopenable : FileRead::Status::notRegular, {}};
-    }
-    FileRead result{FileRead::Status::read, {}};
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return {FileRead::Status::unopenable, {}};
-        }
-        if (n == 0) break;
-        result.bytes.append(buffer, static_cast<std::size_t>(n));
-        if (result.bytes.size() > limit) break;
-    }
-    ::close(fd);
-    return result;
-}
-
-// The file that a save replaces: config.json itself, or the file its chain of symbolic links
-// ends at (which need not exist yet), so that a link the user made stays a link.
-fs::path resolveLinks(const fs::path& path) {
-    fs::path current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-        std::error_code ec;
-        const fs::path next = fs::read_symlink(current, ec);
-        if (ec) throw fileError(ec.value(), "Could not read the link " + current.string());
-        current = next.is_absolute() ? next : current.parent_path() / next;
-    }
-    throw fileError(ELOOP, "Could not follow the links of " + path.string());
-}
-
 // Before a save replaces a file that is there but is no configuration (a hand edit gone wrong),
 // the file is kept beside it as <name>.invalid, so the user's settings are not lost unseen.
 // Throws when it cannot be kept; then nothing is written.
 void keepUndecodable(const fs::path& target, std::size_t limit) {
-    const FileRead existing = readFile(target, limit);
-    if (existing.status == FileRead::Status::absent) return;
-    if (existing.status == FileRead::Status::read && existing.bytes.size() <= limit &&
+    const AtomicFile::ReadResult existing = AtomicFile::read(target, limit);
+    if (existing.status == AtomicFile::ReadResult::Status::absent) return;
+    if (existing.status == AtomicFile::ReadResult::Status::read && existing.bytes.size() <= limit &&
         ConfigStore::decode(existing.bytes))
         return;
 
@@ -330,10 +233,13 @@ const ConfigStore& ConfigStore::shared() {
     return store;
 }
 
-fs::path ConfigStore::defaultDirectory() {
+fs::path ConfigStore::configHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const fs::path base = xdg && xdg[0] == '/' ? fs::path(xdg) : homeDirectory() / ".config";
-    return base / kFolderName;
+    return xdg && xdg[0] == '/' ? fs::path(xdg) : homeDirectory() / ".config";
+}
+
+fs::path ConfigStore::defaultDirectory() {
+    return configHome() / kFolderName;
 }
 
 std::optional<AppConfig> ConfigStore::decode(std::string_view bytes) {
@@ -399,11 +305,11 @@ std::string ConfigStore::encode(const AppConfig& config) {
 }
 
 AppConfig ConfigStore::load() const {
-    const FileRead file = readFile(configURL(), kMaxFileBytes);
-    if (file.status == FileRead::Status::absent || file.status == FileRead::Status::unopenable)
-        return AppConfig::empty();
+    using Status = AtomicFile::ReadResult::Status;
+    const AtomicFile::ReadResult file = AtomicFile::read(configURL(), kMaxFileBytes);
+    if (file.status == Status::absent || file.status == Status::unopenable) return AppConfig::empty();
     std::optional<AppConfig> config;
-    if (file.status == FileRead::Status::read && file.bytes.size() <= kMaxFileBytes) config = decode(file.bytes);
+    if (file.status == Status::read && file.bytes.size() <= kMaxFileBytes) config = decode(file.bytes);
     if (!config) {
         AppLogger::error(AppLogger::Category::app, "Config file unreadable; using defaults");
         return AppConfig::empty();
@@ -414,10 +320,9 @@ AppConfig ConfigStore::load() const {
 void ConfigStore::save(const AppConfig& config) const {
     createDirectories(directory_);
     const std::string bytes = encode(config);
-    const fs::path target = resolveLinks(configURL());
+    const fs::path target = AtomicFile::resolveLinks(configURL());
     keepUndecodable(target, kMaxFileBytes);
-    writeAtomically(target, bytes);
-    ::chmod(target.c_str(), 0600);  // already 0600 from mkostemp; a failure here is not one of save's
+    AtomicFile::replace(target, bytes, 0600);
 }
 
 }  // namespace mossgate

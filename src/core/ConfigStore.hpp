@@ -27,6 +27,8 @@ class ConfigStore {
     // The store with the default directory, built once per process.
     static const ConfigStore& shared();
     static std::filesystem::path defaultDirectory();
+    // $XDG_CONFIG_HOME when absolute, else ~/.config: where desktop programs keep their settings.
+    static std::filesystem::path configHome();
 
     const std::filesystem::path& directory() const { return directory_; }
     std::filesystem::path configURL() const { return directory_ / "config.json"; }
