@@ -86,10 +86,23 @@ std::string describe(const std::exception_ptr& failure) {
     }
 }
 
-// Inside double quotes a POSIX shell still treats these four specially.
-QString shellDoubleQuoted(const QString& text) {
+// Inside double quotes a POSIX shell still treats four characters specially, which a backslash
+// makes literal; an interactive bash or zsh also expands history at "!", which nothing inside
+// double quotes stops, so such a path goes in single quotes, where every character is literal.
+QString shellQuoted(const QString& text) {
     QString out;
     out.reserve(text.size() + 2);
+    if (text.contains(QLatin1Char('!'))) {
+        out += QLatin1Char('\'');
+        for (QChar c : text) {
+            if (c == QLatin1Char('\''))
+                out += QStringLiteral("'\\''");
+            else
+                out += c;
+        }
+        out += QLatin1Char('\'');
+        return out;
+    }
     out += QLatin1Char('"');
     for (QChar c : text) {
         if (c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('`') || c == QLatin1Char('\\'))
@@ -227,8 +240,7 @@ bool AppState::isClaudeDesktopInstalled() const {
 }
 
 QString AppState::claudeCodeCommand() const {
-    return QStringLiteral("claude mcp add mossgate-mcp -- ") + shellDoubleQuoted(cliHelperPath()) +
-           QStringLiteral(" serve");
+    return QStringLiteral("claude mcp add mossgate-mcp -- ") + shellQuoted(cliHelperPath()) + QStringLiteral(" serve");
 }
 
 QString AppState::configFilePath() const {

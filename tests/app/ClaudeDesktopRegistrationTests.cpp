@@ -253,17 +253,22 @@ TEST_P(ClaudeCodeCommand, EscapesWhatAShellWouldReadInsideQuotes) {
     EXPECT_EQ(f.desktop->copied.back(), command);
     EXPECT_EQ(state->toast(), "Command copied. Paste it into your terminal and run it.");
 
-    // Pasted into a shell, `claude` gets the path back unchanged.
+    // Pasted into a shell, `claude` gets the path back unchanged: a script, and an interactive bash
+    // reading the line as typed (history expansion on).
     TempDir dir;
     writeFile(dir.path() / "run.sh", "claude() { printf '%s\\n' \"$@\"; }\n" + command + "\n");
-    const std::string shell = "sh '" + (dir.path() / "run.sh").string() + "'";
-    std::FILE* pipe = ::popen(shell.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-    EXPECT_EQ(out, "mcp\nadd\nmossgate-mcp\n--\n" + c.path + "\nserve\n");
+    const std::string script = "'" + (dir.path() / "run.sh").string() + "'";
+    for (const std::string& shell :
+         {"sh " + script,
+          "HOME=/nonexistent HISTFILE=/dev/null bash --norc --noprofile -i <" + script + " 2>/dev/null"}) {
+        std::FILE* pipe = ::popen(shell.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[512];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+        EXPECT_EQ(out, "mcp\nadd\nmossgate-mcp\n--\n" + c.path + "\nserve\n") << shell;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,7 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"Dollar", "/a$HOME/mossgate-cli", "\"/a\\$HOME/mossgate-cli\""},
                       CommandCase{"Backtick", "/a`id`/mossgate-cli", "\"/a\\`id\\`/mossgate-cli\""},
                       CommandCase{"Backslash", "/a\\b/mossgate-cli", "\"/a\\\\b/mossgate-cli\""},
-                      CommandCase{"SingleQuoteAndBang", "/it's!/mossgate-cli", "\"/it's!/mossgate-cli\""}),
+                      CommandCase{"SingleQuote", "/it's/mossgate-cli", "\"/it's/mossgate-cli\""},
+                      CommandCase{"Bang", "/a!b/mossgate-cli", "'/a!b/mossgate-cli'"},
+                      CommandCase{"SingleQuoteAndBang", "/it's!/mossgate-cli", "'/it'\\''s!/mossgate-cli'"},
+                      CommandCase{"BangAndDollar", "/a!$HOME\"/mossgate-cli", "'/a!$HOME\"/mossgate-cli'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Restarting Claude Desktop
