@@ -572,11 +572,14 @@ void AppState::setupClaudeDesktop() {
 }
 
 void AppState::restartClaudeDesktop() {
+    // One at a time: a second one would find the first's new client half started, or open another.
+    if (restarting_) return;
     const std::shared_ptr<DesktopClientControl> control = deps_.desktopClient;
     if (!control || !control->isInstalled()) {
         showToast(tr("Claude Desktop wasn't found. Please install it first."));
         return;
     }
+    setRestarting(true);
     const auto bound = deps_.settings.quitBound;
     offMainThread(
         this,
@@ -591,16 +594,26 @@ void AppState::restartClaudeDesktop() {
         [](AppState& state, DesktopClientControl::QuitResult result) { state.finishRestart(result); });
 }
 
+void AppState::setRestarting(bool restarting) {
+    if (restarting == restarting_) return;
+    restarting_ = restarting;
+    emit restartingClaudeDesktopChanged();
+}
+
 void AppState::finishRestart(DesktopClientControl::QuitResult result) {
+    setRestarting(false);
     if (result == DesktopClientControl::QuitResult::stillRunning) {
         // Opening a second one beside the old would not read the file again.
         showToast(tr("Claude Desktop didn't quit in time. Quit it yourself, then open it again."));
         return;
     }
-    if (deps_.desktopClient && deps_.desktopClient->launch())
+    if (!deps_.desktopClient || !deps_.desktopClient->launch())
+        showToast(tr("Couldn't open Claude Desktop. Please open it yourself."));
+    else if (result == DesktopClientControl::QuitResult::quit)
         showToast(tr("Restarted Claude Desktop."));
     else
-        showToast(tr("Couldn't open Claude Desktop. Please open it yourself."));
+        // None was running: nothing was restarted, the one opened reads the file from the start.
+        showToast(tr("Opened Claude Desktop."));
 }
 
 void AppState::copyClaudeCodeCommand() {

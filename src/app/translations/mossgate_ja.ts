@@ -757,6 +757,10 @@
         <translation>Claude Desktop を再起動しました。</translation>
     </message>
     <message>
+        <source>Opened Claude Desktop.</source>
+        <translation>Claude Desktop を開きました。</translation>
+    </message>
+    <message>
         <source>Couldn&apos;t open Claude Desktop. Please open it yourself.</source>
         <translation>Claude Desktop を開けませんでした。手動で開いてください。</translation>
     </message>

@@ -51,7 +51,8 @@ TEST_F(UiFlow, MenusOfferAboutQuitAndHelpButNoNewWindow) {
     QObject* about = find("aboutDialog");
     ASSERT_TRUE(about->property("visible").toBool());
     EXPECT_EQ(text("aboutVersion"), "Version 0.1.0");
-    EXPECT_TRUE(text("aboutCredits").contains("stays in the desktop keyring and is never sent anywhere but Apple's IMAP server."));
+    EXPECT_TRUE(text("aboutCredits")
+                    .contains("stays in the desktop keyring and is never sent anywhere but Apple's IMAP server."));
     key(Qt::Key_Escape);
     settle();
     EXPECT_FALSE(about->property("visible").toBool());
@@ -311,6 +312,33 @@ TEST_F(UiFlow, HomeRegisteredShowsSamplesAndFollowsTheMode) {
     settle(50);
     EXPECT_EQ(text("value", "modeRow"), "Changes allowed");
     EXPECT_EQ(item("value", "modeRow")->property("color").value<QColor>(), QColor("#d9730d"));
+}
+
+// One restart at a time: the button waits (disabled, with its spinner) until the first is done.
+TEST_F(UiFlow, RestartButtonsWaitWhileARestartRuns) {
+    fixture.writeConfig(signedInConfig());
+    fixture.registerWithClaude();
+    fixture.client->quitDelayMilliseconds = 800;
+    startApp();
+    const std::vector<std::pair<Step, QString>> buttons = {{Step::Home, "homeRestartButton"},
+                                                           {Step::Connect, "restartButton"}};
+    for (const auto& [step, button] : buttons) {
+        SCOPED_TRACE(button.toStdString());
+        state().goTo(step);
+        ASSERT_TRUE(waitForScreen(step == Step::Home ? "homeView" : "connectAIView"));
+        const int launches = fixture.client->launches;
+        click(button);
+        EXPECT_FALSE(item(button)->isEnabled());
+        EXPECT_TRUE(item(button)->property("busy").toBool());
+        click(button);
+        key(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return fixture.client->launches > launches; }));
+        EXPECT_EQ(state().toast().toStdString(), "Restarted Claude Desktop.");
+        EXPECT_TRUE(item(button)->isEnabled());
+        EXPECT_FALSE(item(button)->property("busy").toBool());
+        spin(std::chrono::milliseconds(1000));
+        EXPECT_EQ(fixture.client->launches, launches + 1);
+    }
 }
 
 TEST_F(UiFlow, AdvancedSheetOpensAndEscapeClosesIt) {

@@ -115,6 +115,8 @@ FocusScope {
                             text: qsTr("Restart Claude Desktop")
                             kind: "prominent"
                             controlSize: "large"
+                            enabled: !AppState.restartingClaudeDesktop
+                            busy: AppState.restartingClaudeDesktop
                             onClicked: AppState.restartClaudeDesktop()
                         }
                         PushButton {

@@ -204,6 +204,8 @@ FocusScope {
                     objectName: "homeRestartButton"
                     text: qsTr("Restart Claude Desktop")
                     controlSize: "large"
+                    enabled: !AppState.restartingClaudeDesktop
+                    busy: AppState.restartingClaudeDesktop
                     Layout.topMargin: 2
                     onClicked: AppState.restartClaudeDesktop()
                 }
