@@ -314,6 +314,34 @@ TEST_F(UiFlow, HomeRegisteredShowsSamplesAndFollowsTheMode) {
     EXPECT_EQ(item("value", "modeRow")->property("color").value<QColor>(), QColor("#d9730d"));
 }
 
+// Installing Claude Desktop while the connect screen is open: noticed when the window is active
+// again, and when the screen is shown.
+TEST_F(UiFlow, ConnectScreenLooksAgainForClaudeDesktop) {
+    fixture.writeConfig(signedInConfig());
+    fixture.client->installed = false;
+    startApp();
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    auto card = [&] { return item("claudeDesktopCard")->property("state").toString(); };
+    EXPECT_EQ(card(), "notFound");
+    QWindow browser;  // where the user went to install it
+    browser.resize(200, 200);
+    browser.show();
+    browser.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return !window()->isActive(); }));
+    fixture.client->installed = true;
+    settle(50);
+    window()->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window()->isActive(); }));
+    EXPECT_TRUE(waitUntil([&] { return card() == "connect"; }, std::chrono::seconds(2)));
+
+    fixture.client->installed = false;
+    state().goTo(Step::Home);
+    ASSERT_TRUE(waitForScreen("homeView"));
+    state().goTo(Step::Connect);
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    EXPECT_EQ(card(), "notFound");
+}
+
 // One restart at a time: the button waits (disabled, with its spinner) until the first is done.
 TEST_F(UiFlow, RestartButtonsWaitWhileARestartRuns) {
     fixture.writeConfig(signedInConfig());
