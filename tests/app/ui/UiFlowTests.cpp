@@ -369,6 +369,33 @@ TEST_F(UiFlow, RestartButtonsWaitWhileARestartRuns) {
     }
 }
 
+// On Linux the helper is the program beside the app, not inside it: the footnote says where.
+TEST_F(UiFlow, HomeFootnoteSaysWhereTheHelperIs) {
+    fixture.writeConfig(signedInConfig());
+    fixture.registerWithClaude();
+    fixture.settings.cliHelperPath = "/opt/mossgate/bin/mossgate-cli";
+    startApp();
+    ASSERT_TRUE(waitForScreen("homeView"));
+    // The last text of the screen.
+    auto footnote = [&] {
+        for (QObject* o : everything())
+            if (o->inherits("QQuickText") && isInside(o, item("homeView")) &&
+                (o->property("text").toString().startsWith("This app is just for setup.") ||
+                 o->property("text").toString().startsWith(QString::fromUtf8("このアプリは設定用です。"))))
+                return o->property("text").toString().toStdString();
+        return std::string("<no footnote>");
+    };
+    EXPECT_EQ(footnote(),
+              "This app is just for setup. You can close it — Claude's connection keeps working. But don't delete "
+              "or move the connection helper: Claude starts it from /opt/mossgate/bin/mossgate-cli.");
+    state().setLanguage(QStringLiteral("ja"));
+    settle(100);
+    EXPECT_EQ(footnote(),
+              "このアプリは設定用です。閉じても Claude からの連携は使えます。ただし連携機能は Claude が "
+              "/opt/mossgate/bin/mossgate-cli から起動するため、削除・移動はしないでください。");
+    state().setLanguage(QStringLiteral("en"));
+}
+
 TEST_F(UiFlow, AdvancedSheetOpensAndEscapeClosesIt) {
     fixture.writeConfig(signedInConfig());
     fixture.registerWithClaude();

@@ -232,7 +232,8 @@ FocusScope {
             }
 
             Label {
-                text: qsTr("This app is just for setup. You can close it — Claude's connection keeps working. But don't delete or move the app: the connection helper lives inside it.")
+                // The helper is the program beside the app (or the installed one), not inside it.
+                text: qsTr("This app is just for setup. You can close it — Claude's connection keeps working. But don't delete or move the connection helper: Claude starts it from %1.").arg(AppState.cliHelperPath())
                 font.pixelSize: Theme.footnote
                 color: Theme.secondary
                 horizontalAlignment: Text.AlignHCenter
