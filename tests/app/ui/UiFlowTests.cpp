@@ -382,7 +382,7 @@ TEST_F(UiFlow, HomeFootnoteSaysWhereTheHelperIs) {
             if (o->inherits("QQuickText") && isInside(o, item("homeView")) &&
                 (o->property("text").toString().startsWith("This app is just for setup.") ||
                  o->property("text").toString().startsWith(QString::fromUtf8("このアプリは設定用です。"))))
-                return o->property("text").toString().toStdString();
+                return o->property("text").toString().remove(QChar(0x2060)).toStdString();  // word joiners
         return std::string("<no footnote>");
     };
     EXPECT_EQ(footnote(),

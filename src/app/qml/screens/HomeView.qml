@@ -232,8 +232,9 @@ FocusScope {
             }
 
             Label {
-                // The helper is the program beside the app (or the installed one), not inside it.
-                text: qsTr("This app is just for setup. You can close it — Claude's connection keeps working. But don't delete or move the connection helper: Claude starts it from %1.").arg(AppState.cliHelperPath())
+                // The helper is the program beside the app (or the installed one), not inside it. Its
+                // path breaks at its slashes only when it is longer than a line (word joiners).
+                text: qsTr("This app is just for setup. You can close it — Claude's connection keeps working. But don't delete or move the connection helper: Claude starts it from %1.").arg(AppState.cliHelperPath().replace(/\//g, "/\u2060"))
                 font.pixelSize: Theme.footnote
                 color: Theme.secondary
                 horizontalAlignment: Text.AlignHCenter
