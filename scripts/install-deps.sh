@@ -11,14 +11,15 @@ packages=(
   openssl ca-certificates util-linux procps
   gnome-keyring libsecret-tools dbus dbus-x11
   dovecot-imapd
-  # The setup app: Qt 6 Quick with Controls, translations, SVG icons, D-Bus; a CJK font; a
-  # headless X server, screenshots and the accessibility bus for its UI tests.
+  # The setup app: Qt 6 Quick with Controls, translations, SVG icons, D-Bus; its X11 and Wayland
+  # platforms (Qt picks the session's); a CJK font; a headless X server, a headless Wayland
+  # compositor, screenshots and the accessibility bus for its UI tests.
   qt6-base-dev qt6-declarative-dev qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev
   qml6-module-qtquick qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
-  qml6-module-qtquick-window qml6-module-qttest qt6-qpa-plugins libqt6svg6 libgl1-mesa-dri
+  qml6-module-qtquick-window qml6-module-qttest qt6-qpa-plugins qt6-wayland libqt6svg6 libgl1-mesa-dri
   fonts-noto-cjk adwaita-icon-theme
-  xvfb x11-apps imagemagick at-spi2-core python3-pyatspi xdotool
+  xvfb x11-apps imagemagick at-spi2-core python3-pyatspi xdotool weston
 )
 # Node.js and npm drive the MCP client tests; this image may ship its own Node.js build,
 # which conflicts with Debian's npm package, so only add Debian's when none is there.

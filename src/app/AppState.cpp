@@ -86,10 +86,23 @@ std::string describe(const std::exception_ptr& failure) {
     }
 }
 
-// Inside double quotes a POSIX shell still treats these four specially.
-QString shellDoubleQuoted(const QString& text) {
+// Inside double quotes a POSIX shell still treats four characters specially, which a backslash
+// makes literal; an interactive bash or zsh also expands history at "!", which nothing inside
+// double quotes stops, so such a path goes in single quotes, where every character is literal.
+QString shellQuoted(const QString& text) {
     QString out;
     out.reserve(text.size() + 2);
+    if (text.contains(QLatin1Char('!'))) {
+        out += QLatin1Char('\'');
+        for (QChar c : text) {
+            if (c == QLatin1Char('\''))
+                out += QStringLiteral("'\\''");
+            else
+                out += c;
+        }
+        out += QLatin1Char('\'');
+        return out;
+    }
     out += QLatin1Char('"');
     for (QChar c : text) {
         if (c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('`') || c == QLatin1Char('\\'))
@@ -227,8 +240,7 @@ bool AppState::isClaudeDesktopInstalled() const {
 }
 
 QString AppState::claudeCodeCommand() const {
-    return QStringLiteral("claude mcp add mossgate-mcp -- ") + shellDoubleQuoted(cliHelperPath()) +
-           QStringLiteral(" serve");
+    return QStringLiteral("claude mcp add mossgate-mcp -- ") + shellQuoted(cliHelperPath()) + QStringLiteral(" serve");
 }
 
 QString AppState::configFilePath() const {
@@ -560,11 +572,14 @@ void AppState::setupClaudeDesktop() {
 }
 
 void AppState::restartClaudeDesktop() {
+    // One at a time: a second one would find the first's new client half started, or open another.
+    if (restarting_) return;
     const std::shared_ptr<DesktopClientControl> control = deps_.desktopClient;
     if (!control || !control->isInstalled()) {
         showToast(tr("Claude Desktop wasn't found. Please install it first."));
         return;
     }
+    setRestarting(true);
     const auto bound = deps_.settings.quitBound;
     offMainThread(
         this,
@@ -579,16 +594,26 @@ void AppState::restartClaudeDesktop() {
         [](AppState& state, DesktopClientControl::QuitResult result) { state.finishRestart(result); });
 }
 
+void AppState::setRestarting(bool restarting) {
+    if (restarting == restarting_) return;
+    restarting_ = restarting;
+    emit restartingClaudeDesktopChanged();
+}
+
 void AppState::finishRestart(DesktopClientControl::QuitResult result) {
+    setRestarting(false);
     if (result == DesktopClientControl::QuitResult::stillRunning) {
         // Opening a second one beside the old would not read the file again.
         showToast(tr("Claude Desktop didn't quit in time. Quit it yourself, then open it again."));
         return;
     }
-    if (deps_.desktopClient && deps_.desktopClient->launch())
+    if (!deps_.desktopClient || !deps_.desktopClient->launch())
+        showToast(tr("Couldn't open Claude Desktop. Please open it yourself."));
+    else if (result == DesktopClientControl::QuitResult::quit)
         showToast(tr("Restarted Claude Desktop."));
     else
-        showToast(tr("Couldn't open Claude Desktop. Please open it yourself."));
+        // None was running: nothing was restarted, the one opened reads the file from the start.
+        showToast(tr("Opened Claude Desktop."));
 }
 
 void AppState::copyClaudeCodeCommand() {

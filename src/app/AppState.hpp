@@ -52,6 +52,8 @@ class AppState : public QObject {
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
     Q_PROPERTY(bool isFullySetUp READ isFullySetUp NOTIFY isFullySetUpChanged)
     Q_PROPERTY(bool isClaudeDesktopInstalled READ isClaudeDesktopInstalled NOTIFY claudeDesktopInstalledChanged)
+    // A restart of Claude Desktop is under way; the restart buttons wait for it.
+    Q_PROPERTY(bool restartingClaudeDesktop READ restartingClaudeDesktop NOTIFY restartingClaudeDesktopChanged)
     // The command line shown on the connect screen and copied by copyClaudeCodeCommand().
     Q_PROPERTY(QString claudeCodeCommand READ claudeCodeCommand CONSTANT)
     Q_PROPERTY(QString configFilePath READ configFilePath CONSTANT)
@@ -116,6 +118,7 @@ class AppState : public QObject {
     QVariantList languages() const;
     bool isFullySetUp() const;
     bool isClaudeDesktopInstalled() const;
+    bool restartingClaudeDesktop() const { return restarting_; }
     QString claudeCodeCommand() const;
     QString configFilePath() const;
 
@@ -166,6 +169,7 @@ class AppState : public QObject {
     void showAdvancedChanged();
     void claudeDesktopConfiguredChanged();
     void claudeDesktopInstalledChanged();
+    void restartingClaudeDesktopChanged();
     void languageChanged();
     void isFullySetUpChanged();
 
@@ -179,6 +183,7 @@ class AppState : public QObject {
     void setConnection(ConnectionState state, const QString& message);
     void finishConnectionTest(bool noPassword, const IMAPConnectionTestResult& result);
     void finishRestart(DesktopClientControl::QuitResult result);
+    void setRestarting(bool restarting);
     void openSetting(const std::string& address);
     QString toQString(const std::string& text) const { return QString::fromStdString(text); }
 
@@ -196,6 +201,7 @@ class AppState : public QObject {
     FlowStep flowStep_ = FlowStep::ChooseLanguage;
     bool showAdvanced_ = false;
     bool claudeDesktopConfigured_ = false;
+    bool restarting_ = false;
     AppLanguage language_ = AppLanguage::english;
     QTranslator* translator_ = nullptr;
     bool translatorInstalled_ = false;

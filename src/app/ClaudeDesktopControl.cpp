@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +24,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uintmax_t maxEntryBytes = 1024 * 1024;
+// Bounds on the scan of an application folder (entries may sit in subfolders).
+constexpr int maxFolderDepth = 4;
+constexpr std::size_t maxEntriesPerFolder = 10000;
+// Bounds on what is read of another process.
+constexpr std::size_t maxProcFileBytes = 4 * 1024 * 1024;
+constexpr std::string_view launchedFileKey = "GIO_LAUNCHED_DESKTOP_FILE=";
+constexpr std::string_view launchedPidKey = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
 
 std::vector<fs::path> splitFolders(const char* value, std::vector<fs::path> fallback) {
     if (!value || !*value) return fallback;
@@ -57,46 +67,277 @@ std::optional<fs::path> onPath(const std::string& program, bool resolveLinks = t
     return resolved;
 }
 
-// The arguments of a process after its program name; none when they cannot be read.
-std::optional<std::vector<std::string>> argumentsOf(const fs::path& procFolder) {
-    std::ifstream in(procFolder / "cmdline", std::ios::binary);
+// At most `limit` bytes of a file; none when it cannot be opened.
+std::optional<std::string> readBounded(const fs::path& file, std::size_t limit) {
+    std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
+    std::string out;
+    char buffer[8192];
+    while (out.size() < limit) {
+        in.read(buffer, sizeof buffer);
+        const std::streamsize n = in.gcount();
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (out.size() > limit) out.resize(limit);
+    return out;
+}
+
+std::vector<std::string> splitAtNul(const std::string& bytes) {
     std::vector<std::string> words;
-    for (std::string word; std::getline(in, word, '\0');) words.push_back(word);
-    if (words.empty()) return std::nullopt;
-    words.erase(words.begin());
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find('\0', start);
+        words.push_back(bytes.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
     return words;
 }
 
-bool isClient(const fs::path& procFolder, const fs::path& executable, const std::vector<std::string>& leading) {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink(procFolder / "exe", ec);
-    if (ec || exe != executable) return false;
-    const auto arguments = argumentsOf(procFolder);
-    return arguments && arguments->size() >= leading.size() &&
-           std::equal(leading.begin(), leading.end(), arguments->begin());
+// Exec's words without an `env` prefix: `env`, its options and its VAR=value assignments.
+std::vector<std::string> withoutEnvPrefix(std::vector<std::string> words) {
+    if (words.empty() || fs::path(words.front()).filename() != "env") return words;
+    std::size_t i = 1;
+    bool options = true;
+    while (i < words.size()) {
+        const std::string& word = words[i];
+        if (options && word == "--") {
+            options = false;
+            ++i;
+        } else if (options && word.size() > 1 && word.front() == '-') {
+            // The options that take the next word as their value.
+            const bool takesValue = word == "-u" || word == "--unset" || word == "-C" || word == "--chdir";
+            i += takesValue ? 2 : 1;
+        } else if (word.find('=') != std::string::npos && word.front() != '=') {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(std::min(i, words.size())));
+    return words;
 }
 
-bool stillRunning(int pid, const fs::path& executable, const std::vector<std::string>& leading) {
-    if (::kill(pid, 0) != 0) return false;
-    // The number may already belong to another program.
-    return isClient("/proc/" + std::to_string(pid), executable, leading);
+// The interpreter a script names on its first line ("#!/bin/sh", "#!/usr/bin/env bash"), links
+// resolved; none for a program that is no script.
+std::optional<fs::path> scriptInterpreter(const fs::path& program) {
+    const auto head = readBounded(program, 256);
+    if (!head || head->rfind("#!", 0) != 0) return std::nullopt;
+    std::istringstream line(head->substr(2, head->find('\n') - 2));
+    std::vector<std::string> words;
+    for (std::string word; line >> word;) words.push_back(word);
+    if (words.empty()) return std::nullopt;
+    if (fs::path(words.front()).filename() == "env") {
+        for (std::size_t i = 1; i < words.size(); ++i)
+            if (words[i].front() != '-' && words[i].find('=') == std::string::npos) return onPath(words[i]);
+        return std::nullopt;
+    }
+    return onPath(words.front());
+}
+
+struct ProcessStat {
+    int ppid = 0;
+    char state = '?';
+    unsigned long long startTime = 0;  // since boot, in clock ticks: with the number, its identity
+};
+
+std::optional<ProcessStat> statOf(int pid) {
+    const auto bytes = readBounded("/proc/" + std::to_string(pid) + "/stat", 4096);
+    if (!bytes) return std::nullopt;
+    // The name in parentheses may hold anything; the fields follow its last ')'.
+    const std::size_t close = bytes->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(bytes->substr(close + 1));
+    ProcessStat stat;
+    fields >> stat.state >> stat.ppid;
+    std::string skipped;
+    for (int field = 5; field < 22; ++field) fields >> skipped;
+    fields >> stat.startTime;
+    if (!fields) return std::nullopt;
+    return stat;
+}
+
+bool exited(const ProcessStat& stat) {
+    return stat.state == 'Z' || stat.state == 'X';
+}
+
+struct Process {
+    int pid = 0;
+    unsigned long long startTime = 0;
+};
+
+bool stillRunning(const Process& process) {
+    const auto stat = statOf(process.pid);
+    return stat && stat->startTime == process.startTime && !exited(*stat);
+}
+
+// What tells the client's processes apart from the user's other ones.
+struct ClientSignature {
+    fs::path program;                     // links resolved; empty when the entry's program is not found
+    std::optional<fs::path> interpreter;  // when the program is a script
+    std::vector<std::string> leading;     // the entry's arguments
+    fs::path entryFile;
+    std::string entryId;
+    std::vector<fs::path> folders;
+};
+
+bool beginsWith(const std::vector<std::string>& words, std::size_t from, const std::vector<std::string>& leading) {
+    return from <= words.size() && words.size() - from >= leading.size() &&
+           std::equal(leading.begin(), leading.end(), words.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+// The process runs `program` with arguments that begin with `leading`: as its executable, or as
+// the script its interpreter was given (the first word after the interpreter's options).
+bool runsProgram(const fs::path& procFolder, const fs::path& program, const std::optional<fs::path>& interpreter,
+                 const std::vector<std::string>& leading) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink(procFolder / "exe", ec);
+    if (ec || (exe != program && (!interpreter || exe != *interpreter))) return false;
+    const auto bytes = readBounded(procFolder / "cmdline", maxProcFileBytes);
+    if (!bytes) return false;
+    const std::vector<std::string> argv = splitAtNul(*bytes);
+    if (argv.empty()) return false;
+    if (exe == program) return beginsWith(argv, 1, leading);
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        if (argv[i].size() > 1 && argv[i].front() == '-') continue;
+        fs::path script = argv[i];
+        if (script.is_relative()) script = fs::read_symlink(procFolder / "cwd", ec) / script;
+        if (ec) return false;
+        const fs::path resolved = fs::canonical(script, ec);
+        return !ec && resolved == program && beginsWith(argv, i + 1, leading);
+    }
+    return false;
+}
+
+bool isEntryFile(const std::string& file, const ClientSignature& signature) {
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(file, ec);
+    if (!ec && resolved == signature.entryFile) return true;
+    // The same id from another folder: a copy the user has since put before it.
+    for (const fs::path& folder : signature.folders) {
+        const fs::path inside = fs::path(file).lexically_normal().lexically_relative(folder);
+        if (inside.empty() || *inside.begin() == "..") continue;
+        std::string id = inside.generic_string();
+        std::replace(id.begin(), id.end(), '/', '-');
+        if (id == signature.entryId) return true;
+    }
+    return false;
+}
+
+// Launched from the entry, as the desktop marks it (GIO). The mark names the launched process;
+// a process that only inherited it from the client (or from one of its own children) is not
+// the client by the mark.
+bool launchedFromEntry(const fs::path& procFolder, int pid, const ClientSignature& signature) {
+    const auto bytes = readBounded(procFolder / "environ", maxProcFileBytes);
+    if (!bytes) return false;
+    std::optional<std::string> file;
+    std::optional<std::string> launchedPid;
+    for (const std::string& variable : splitAtNul(*bytes)) {
+        if (variable.rfind(launchedFileKey, 0) == 0) file = variable.substr(launchedFileKey.size());
+        if (variable.rfind(launchedPidKey, 0) == 0) launchedPid = variable.substr(launchedPidKey.size());
+    }
+    if (!file || file->empty()) return false;
+    if (launchedPid && *launchedPid != std::to_string(pid)) return false;
+    return isEntryFile(*file, signature);
+}
+
+bool isOwn(const fs::path& procFolder) {
+    struct stat info {};
+    return ::stat(procFolder.c_str(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
+std::optional<int> pidOf(const fs::path& procFolder) {
+    const std::string name = procFolder.filename().string();
+    if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(name);
+}
+
+// The client's processes: those that match, then every live process of this user below them
+// (an Electron-style client's helpers, a launcher script's program).
+std::vector<Process> clientProcesses(const ClientSignature& signature) {
+    struct Seen {
+        ProcessStat stat;
+        bool own = false;
+    };
+    std::map<int, Seen> all;
+    std::vector<int> roots;
+    const int self = ::getpid();
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const auto pid = pidOf(it->path());
+        if (!pid) continue;
+        const auto stat = statOf(*pid);
+        if (!stat) continue;
+        const bool own = *pid != self && !exited(*stat) && isOwn(it->path());
+        all[*pid] = {*stat, own};
+        if (!own) continue;
+        const bool runs = !signature.program.empty() &&
+                          runsProgram(it->path(), signature.program, signature.interpreter, signature.leading);
+        if (runs || launchedFromEntry(it->path(), *pid, signature)) roots.push_back(*pid);
+    }
+    std::multimap<int, int> children;
+    for (const auto& [pid, seen] : all) children.emplace(seen.stat.ppid, pid);
+    std::set<int> chosen;
+    std::vector<int> pending = roots;
+    while (!pending.empty()) {
+        const int pid = pending.back();
+        pending.pop_back();
+        if (!chosen.insert(pid).second) continue;
+        const auto [first, last] = children.equal_range(pid);
+        for (auto child = first; child != last; ++child) pending.push_back(child->second);
+    }
+    std::vector<Process> out;
+    for (int pid : chosen) {
+        const Seen& seen = all[pid];
+        if (seen.own) out.push_back({pid, seen.stat.startTime});
+    }
+    return out;
+}
+
+std::optional<DesktopEntry> loadEntry(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec) || ec) return std::nullopt;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size > maxEntryBytes) return std::nullopt;
+    const auto bytes = readBounded(file, maxEntryBytes);
+    if (!bytes) return std::nullopt;
+    return DesktopEntry::parse(*bytes);
+}
+
+// Counts as installed: not deleted, and the program TryExec names is there.
+bool counts(const DesktopEntry& entry) {
+    return !entry.hidden && (entry.tryExec.empty() || onPath(entry.tryExec).has_value());
+}
+
+// The .desktop files of a folder with their ids, in id order.
+std::vector<std::pair<std::string, fs::path>> entriesIn(const fs::path& folder) {
+    std::vector<std::pair<std::string, fs::path>> out;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end && out.size() < maxEntriesPerFolder; it.increment(ec)) {
+        if (it.depth() >= maxFolderDepth) it.disable_recursion_pending();
+        if (it->path().extension() != ".desktop") continue;
+        std::string id = it->path().lexically_relative(folder).generic_string();
+        std::replace(id.begin(), id.end(), '/', '-');
+        out.emplace_back(std::move(id), it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace
 
 std::vector<int> processesRunning(const fs::path& executable, const std::vector<std::string>& leadingArguments) {
     std::vector<int> found;
+    const auto interpreter = scriptInterpreter(executable);
+    const int self = ::getpid();
     std::error_code ec;
-    const uid_t self = ::geteuid();
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        struct stat info {};
-        if (::stat(it->path().c_str(), &info) != 0 || info.st_uid != self) continue;
-        if (!isClient(it->path(), executable, leadingArguments)) continue;
-        const int pid = std::stoi(name);
-        if (pid != ::getpid()) found.push_back(pid);
+        const auto pid = pidOf(it->path());
+        if (!pid || *pid == self || !isOwn(it->path())) continue;
+        if (runsProgram(it->path(), executable, interpreter, leadingArguments)) found.push_back(*pid);
     }
     return found;
 }
@@ -115,72 +356,129 @@ std::vector<fs::path> ClaudeDesktopControl::xdgApplicationFolders() {
     return folders;
 }
 
-std::optional<DesktopEntry> ClaudeDesktopControl::entry() const {
-    if (desktopEntryId_.empty() || desktopEntryId_.find('/') != std::string::npos) return std::nullopt;
-    const auto folders = applicationFolders_.empty() ? xdgApplicationFolders() : applicationFolders_;
-    for (const fs::path& folder : folders) {
-        const fs::path file = folder / desktopEntryId_;
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) > maxEntryBytes || ec) continue;
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        // The first entry with the id hides the later ones, also when it is hidden itself.
-        auto parsed = DesktopEntry::parse(bytes.str());
-        if (!parsed || parsed->hidden) return std::nullopt;
-        return parsed;
+std::vector<fs::path> ClaudeDesktopControl::folders() const {
+    return applicationFolders_.empty() ? xdgApplicationFolders() : applicationFolders_;
+}
+
+std::optional<ClaudeDesktopControl::Located> ClaudeDesktopControl::locate() const {
+    const auto all = folders();
+    const bool validId = !desktopEntryId_.empty() && desktopEntryId_.find('/') == std::string::npos;
+    if (validId) {
+        for (const fs::path& folder : all) {
+            const fs::path file = folder / desktopEntryId_;
+            std::error_code ec;
+            if (!fs::is_regular_file(file, ec)) continue;
+            // The first entry with the id hides the later ones, also when it is hidden itself.
+            const auto parsed = loadEntry(file);
+            if (parsed && counts(*parsed)) return Located{file, desktopEntryId_, *parsed};
+            break;
+        }
+    }
+    // Packaged under another id: an entry by the client's name.
+    std::set<std::string> seen;
+    for (const fs::path& folder : all) {
+        for (const auto& [id, file] : entriesIn(folder)) {
+            if (!seen.insert(id).second || (validId && id == desktopEntryId_)) continue;
+            const auto parsed = loadEntry(file);
+            if (parsed && (parsed->name == "Claude" || parsed->name == "Claude Desktop") && counts(*parsed))
+                return Located{file, id, *parsed};
+        }
     }
     return std::nullopt;
+}
+
+std::optional<DesktopEntry> ClaudeDesktopControl::entry() const {
+    const auto found = locate();
+    if (!found) return std::nullopt;
+    return found->entry;
 }
 
 std::optional<fs::path> ClaudeDesktopControl::executable() const {
     const auto found = entry();
     if (!found) return std::nullopt;
+    const auto words = withoutEnvPrefix(found->commandLine());
+    if (!words.empty())
+        if (auto program = onPath(words.front())) return program;
     if (!found->tryExec.empty()) return onPath(found->tryExec);
-    const auto words = found->commandLine();
-    if (words.empty()) return std::nullopt;
-    return onPath(words.front());
+    return std::nullopt;
 }
 
 bool ClaudeDesktopControl::isInstalled() const {
-    const auto found = entry();
-    if (!found) return false;
-    // TryExec names a program that must exist for the entry to count.
-    return found->tryExec.empty() || onPath(found->tryExec).has_value();
+    return locate().has_value();
+}
+
+namespace {
+
+ClientSignature signatureOf(const ClaudeDesktopControl::Located& found, std::vector<fs::path> folders) {
+    ClientSignature signature;
+    const auto words = withoutEnvPrefix(found.entry.commandLine());
+    if (!words.empty()) {
+        if (auto program = onPath(words.front())) {
+            signature.program = *program;
+            signature.interpreter = scriptInterpreter(*program);
+        }
+        // The entry's own arguments too: a shared program (a shell, a system-wide Electron) runs
+        // other things for the user that must not be asked to end.
+        signature.leading.assign(words.begin() + 1, words.end());
+    }
+    std::error_code ec;
+    signature.entryFile = fs::canonical(found.file, ec);
+    if (ec) signature.entryFile = found.file;
+    signature.entryId = found.id;
+    for (fs::path& folder : folders) folder = folder.lexically_normal();
+    signature.folders = std::move(folders);
+    return signature;
+}
+
+}  // namespace
+
+std::vector<int> ClaudeDesktopControl::runningProcesses() const {
+    const auto found = locate();
+    if (!found) return {};
+    std::vector<int> pids;
+    for (const Process& p : clientProcesses(signatureOf(*found, folders()))) pids.push_back(p.pid);
+    return pids;
 }
 
 DesktopClientControl::QuitResult ClaudeDesktopControl::quitAndWait(std::chrono::milliseconds bound) {
-    const auto found = entry();
-    const auto program = executable();
-    if (!found || !program) return QuitResult::notRunning;
-    // The entry's own arguments too: a shared program (a shell, a system-wide Electron) runs other
-    // things for the user that must not be asked to end.
-    std::vector<std::string> leading = found->commandLine();
-    if (!leading.empty()) leading.erase(leading.begin());
-    const std::vector<int> running = processesRunning(*program, leading);
+    const auto found = locate();
+    if (!found) return QuitResult::notRunning;
+    const std::vector<Process> running = clientProcesses(signatureOf(*found, folders()));
     if (running.empty()) return QuitResult::notRunning;
-    for (int pid : running) ::kill(pid, SIGTERM);
+    // Every one of them: a launcher shell that ends leaves its program running otherwise.
+    for (const Process& process : running)
+        if (stillRunning(process)) ::kill(process.pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (true) {
-        bool any = false;
-        for (int pid : running) any = any || stillRunning(pid, *program, leading);
-        if (!any) return QuitResult::quit;
+        if (std::none_of(running.begin(), running.end(), stillRunning)) return QuitResult::quit;
         if (std::chrono::steady_clock::now() >= deadline) return QuitResult::stillRunning;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
 bool ClaudeDesktopControl::launch() {
-    const auto found = entry();
+    const auto found = locate();
     if (!found) return false;
-    const auto words = found->commandLine();
+    const auto words = found->entry.commandLine();
     if (words.empty()) return false;
     // Started by the name the entry gives, so a launcher script or link still works as intended.
     const auto program = onPath(words.front(), false);
     if (!program) return false;
-    QStringList arguments;
+    // Marked as the desktop marks what it launches from an entry, so the next restart finds it
+    // whatever the launcher execs. The shell only sets its own number and execs; it reads none of
+    // the entry's words.
+    QStringList arguments{QStringLiteral("-c"),
+                          QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE_PID=$$; export GIO_LAUNCHED_DESKTOP_FILE_PID; "
+                                         "exec \"$0\" \"$@\""),
+                          QString::fromStdString(program->string())};
     for (std::size_t i = 1; i < words.size(); ++i) arguments << QString::fromStdString(words[i]);
-    return QProcess::startDetached(QString::fromStdString(program->string()), arguments);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE"), QString::fromStdString(found->file.string()));
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments(arguments);
+    process.setProcessEnvironment(environment);
+    return process.startDetached();
 }
 
 }  // namespace mossgate

@@ -1,9 +1,12 @@
 #pragma once
 
 // Claude Desktop on this computer, through its desktop entry: installed when the entry is found in
-// the XDG application folders; quit by asking the user's own processes of its executable, started
-// with the entry's arguments, to end (SIGTERM); opened again as the entry says, detached, without
-// a shell.
+// the XDG application folders (by its id, else by the name "Claude" or "Claude Desktop"); quit by
+// asking the user's own processes of the client to end (SIGTERM), found as a desktop finds them:
+// the entry's program running with the entry's arguments, directly or as a script under its
+// interpreter, or a process the desktop launched from the entry, each with the processes it
+// started; opened again as the entry says, detached, marked as launched from the entry as the
+// desktop marks what it launches.
 
 #include <filesystem>
 #include <optional>
@@ -25,22 +28,35 @@ class ClaudeDesktopControl : public DesktopClientControl {
     // /usr/share), each with "applications" appended.
     static std::vector<std::filesystem::path> xdgApplicationFolders();
 
-    // The first readable, not hidden entry with the id.
+    struct Located {
+        std::filesystem::path file;
+        std::string id;  // the desktop-file id: the path inside its folder, '/' turned into '-'
+        DesktopEntry entry;
+    };
+    // The entry that counts as Claude Desktop: the one with the id, else the first one named
+    // "Claude" or "Claude Desktop"; hidden entries and those whose TryExec is missing do not
+    // count, and an entry hides those with its id in later folders.
+    std::optional<Located> locate() const;
     std::optional<DesktopEntry> entry() const;
-    // The program the entry starts, found on PATH when it names no folder, links resolved.
+    // The program the entry starts (after an `env` prefix), found on PATH when it names no folder,
+    // links resolved.
     std::optional<std::filesystem::path> executable() const;
+    // The client's processes now, with every process they started.
+    std::vector<int> runningProcesses() const;
 
     bool isInstalled() const override;
     QuitResult quitAndWait(std::chrono::milliseconds bound) override;
     bool launch() override;
 
   private:
+    std::vector<std::filesystem::path> folders() const;
+
     std::string desktopEntryId_;
     std::vector<std::filesystem::path> applicationFolders_;
 };
 
-// The processes of this user whose executable is `executable` (from /proc; links resolved) and
-// whose arguments begin with `leadingArguments`.
+// The processes of this user that run `executable` (links resolved) with arguments that begin
+// with `leadingArguments`: as their executable, or as the script their interpreter runs.
 std::vector<int> processesRunning(const std::filesystem::path& executable,
                                   const std::vector<std::string>& leadingArguments = {});
 

@@ -65,7 +65,9 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
         if (eq == std::string_view::npos) continue;
         const std::string_view key = trimmed(line.substr(0, eq));
         const std::string value = unescapedValue(trimmed(line.substr(eq + 1)));
-        if (key == "Exec") {
+        if (key == "Name") {
+            entry.name = value;
+        } else if (key == "Exec") {
             entry.exec = value;
             sawExec = true;
         } else if (key == "TryExec") {

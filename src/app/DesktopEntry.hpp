@@ -1,6 +1,7 @@
 #pragma once
 
-// The few keys of a freedesktop.org desktop entry (.desktop file) that starting a program needs.
+// The few keys of a freedesktop.org desktop entry (.desktop file) that finding and starting a
+// program needs.
 
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 namespace mossgate {
 
 struct DesktopEntry {
+    std::string name;     // the untranslated Name
     std::string exec;     // the Exec value, unescaped once (string-type escapes)
     std::string tryExec;  // empty when missing
     bool hidden = false;  // Hidden=true: the entry counts as deleted

@@ -253,17 +253,22 @@ TEST_P(ClaudeCodeCommand, EscapesWhatAShellWouldReadInsideQuotes) {
     EXPECT_EQ(f.desktop->copied.back(), command);
     EXPECT_EQ(state->toast(), "Command copied. Paste it into your terminal and run it.");
 
-    // Pasted into a shell, `claude` gets the path back unchanged.
+    // Pasted into a shell, `claude` gets the path back unchanged: a script, and an interactive bash
+    // reading the line as typed (history expansion on).
     TempDir dir;
     writeFile(dir.path() / "run.sh", "claude() { printf '%s\\n' \"$@\"; }\n" + command + "\n");
-    const std::string shell = "sh '" + (dir.path() / "run.sh").string() + "'";
-    std::FILE* pipe = ::popen(shell.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    ::pclose(pipe);
-    EXPECT_EQ(out, "mcp\nadd\nmossgate-mcp\n--\n" + c.path + "\nserve\n");
+    const std::string script = "'" + (dir.path() / "run.sh").string() + "'";
+    for (const std::string& shell :
+         {"sh " + script,
+          "HOME=/nonexistent HISTFILE=/dev/null bash --norc --noprofile -i <" + script + " 2>/dev/null"}) {
+        std::FILE* pipe = ::popen(shell.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[512];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+        EXPECT_EQ(out, "mcp\nadd\nmossgate-mcp\n--\n" + c.path + "\nserve\n") << shell;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,7 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"Dollar", "/a$HOME/mossgate-cli", "\"/a\\$HOME/mossgate-cli\""},
                       CommandCase{"Backtick", "/a`id`/mossgate-cli", "\"/a\\`id\\`/mossgate-cli\""},
                       CommandCase{"Backslash", "/a\\b/mossgate-cli", "\"/a\\\\b/mossgate-cli\""},
-                      CommandCase{"SingleQuoteAndBang", "/it's!/mossgate-cli", "\"/it's!/mossgate-cli\""}),
+                      CommandCase{"SingleQuote", "/it's/mossgate-cli", "\"/it's/mossgate-cli\""},
+                      CommandCase{"Bang", "/a!b/mossgate-cli", "'/a!b/mossgate-cli'"},
+                      CommandCase{"SingleQuoteAndBang", "/it's!/mossgate-cli", "'/it'\\''s!/mossgate-cli'"},
+                      CommandCase{"BangAndDollar", "/a!$HOME\"/mossgate-cli", "'/a!$HOME\"/mossgate-cli'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Restarting Claude Desktop
@@ -310,12 +318,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RestartCase{"NotInstalled", false, Quit::quit, true, 0, 0,
                                   "Claude Desktop wasn't found. Please install it first."},
                       RestartCase{"Quits", true, Quit::quit, true, 1, 1, "Restarted Claude Desktop."},
-                      RestartCase{"WasNotRunning", true, Quit::notRunning, true, 1, 1, "Restarted Claude Desktop."},
+                      RestartCase{"WasNotRunning", true, Quit::notRunning, true, 1, 1, "Opened Claude Desktop."},
                       RestartCase{"DoesNotQuit", true, Quit::stillRunning, true, 1, 0,
                                   "Claude Desktop didn't quit in time. Quit it yourself, then open it again."},
                       RestartCase{"CannotBeOpened", true, Quit::quit, false, 1, 1,
                                   "Couldn't open Claude Desktop. Please open it yourself."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RestartTwice, RunsOneRestartAtATime) {
+    StateFixture f;
+    f.client->quitDelayMilliseconds = 500;
+    auto state = f.makeState();
+    std::vector<bool> seen;  // what the buttons were told, in order
+    QObject::connect(state.get(), &AppState::restartingClaudeDesktopChanged,
+                     [&] { seen.push_back(state->restartingClaudeDesktop()); });
+    state->restartClaudeDesktop();
+    EXPECT_TRUE(state->restartingClaudeDesktop());
+    state->restartClaudeDesktop();  // a second press while the first waits
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_FALSE(state->restartingClaudeDesktop());
+    spin(std::chrono::milliseconds(700));
+    EXPECT_EQ(f.client->quitRequests, 1);
+    EXPECT_EQ(f.client->launches, 1);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    // Done, it can run again.
+    state->restartClaudeDesktop();
+    EXPECT_TRUE(waitUntil([&] { return f.client->launches == 2; }));
+}
 
 TEST(RestartInJapanese, UsesTheJapaneseTexts) {
     StateFixture f;
@@ -326,6 +355,9 @@ TEST(RestartInJapanese, UsesTheJapaneseTexts) {
     ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
     EXPECT_EQ(state->toast(),
               "Claude Desktop が時間内に終了しませんでした。手動で終了してから、もう一度開いてください。");
+    f.client->quitResult = Quit::notRunning;
+    state->restartClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return state->toast() == "Claude Desktop を開きました。"; }));
     f.client->installed = false;
     state->restartClaudeDesktop();
     EXPECT_EQ(state->toast(), "Claude Desktop が見つかりませんでした。先にインストールしてください。");

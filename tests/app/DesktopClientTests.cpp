@@ -34,6 +34,7 @@ TEST(DesktopEntryParse, ReadsTheMainGroupOnly) {
         "# comment\n[Desktop Entry]\nName=Claude\nExec=/opt/Claude/claude %U\nTryExec=claude\r\n"
         "[Desktop Action new]\nExec=/elsewhere\nHidden=true\n");
     ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->name, "Claude");
     EXPECT_EQ(entry->exec, "/opt/Claude/claude %U");
     EXPECT_EQ(entry->tryExec, "claude");
     EXPECT_FALSE(entry->hidden);
@@ -96,6 +97,54 @@ struct FakeClaude : ::testing::Test {
         waitUntil([&] { return !processesRunning(fs::canonical(program), {seconds}).empty(); });
         return pid;
     }
+
+    // A launcher script beside the program, as clients are packaged: `body` after the shebang,
+    // with $CLIENT the program.
+    fs::path launcher(const std::string& body, const std::string& name = "claude-launcher") {
+        const fs::path script = dir.path() / "bin" / name;
+        writeFile(script, "#!/bin/sh\nCLIENT='" + program.string() + "'\n" + body);
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
+    }
+
+    // Runs `argv` as our child with `extra` added to the environment; a "GIO_LAUNCHED_DESKTOP_FILE_PID="
+    // entry gets the child's own number, as GIO gives it, unless it already holds one.
+    pid_t spawn(const std::vector<std::string>& argv, std::vector<std::string> extra = {}) {
+        std::vector<std::string> environment = extra;
+        for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+        const std::string pidKey = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
+        std::size_t pidSlot = environment.size();
+        for (std::size_t i = 0; i < extra.size(); ++i)
+            if (environment[i] == pidKey) {
+                environment[i] += std::string(20, '\0');
+                pidSlot = i;
+            }
+        std::vector<char*> args, env;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (std::string& e : environment) env.push_back(e.data());
+        env.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (pidSlot < environment.size()) {
+                // Only what is safe between fork and exec: digits written into the reserved room.
+                char digits[20];
+                int n = 0;
+                for (pid_t self = ::getpid(); self > 0; self /= 10) digits[n++] = static_cast<char>('0' + self % 10);
+                char* out = env[pidSlot] + pidKey.size();
+                while (n > 0) *out++ = digits[--n];
+            }
+            ::execve(args[0], args.data(), env.data());
+            ::_exit(127);
+        }
+        children.push_back(pid);
+        return pid;
+    }
+
+    std::size_t running(const std::vector<std::string>& leading = {}) const {
+        return processesRunning(fs::canonical(program), leading).size();
+    }
+    static bool alive(pid_t child) { return ::waitpid(child, nullptr, WNOHANG) == 0; }
 };
 
 TEST_F(FakeClaude, InstalledByItsDesktopEntry) {
@@ -163,6 +212,130 @@ TEST_F(FakeClaude, TheSameProgramRunningSomethingElseIsLeftAlone) {
     int status = 0;
     ASSERT_EQ(::waitpid(client, &status, 0), client);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+TEST_F(FakeClaude, AnEnvPrefixIsSkipped) {
+    writeEntry("[Desktop Entry]\nExec=env FOO=1 BAR=\"a b\" " + program.string() + " 30 %U\n");
+    EXPECT_EQ(control().executable(), fs::canonical(program));
+    const pid_t client = spawn({"/usr/bin/env", "FOO=1", "BAR=a b", program.string(), "30"});
+    ASSERT_TRUE(waitUntil([&] { return running({"30"}) == 1; }));
+    EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_FALSE(alive(client));
+}
+
+TEST_F(FakeClaude, ALauncherScriptQuitsWithTheHelpersItSpawned) {
+    // An Electron-style client: the launcher stays, its helpers are processes of its own.
+    const fs::path script = launcher("\"$CLIENT\" 40 & \"$CLIENT\" 41 & wait\n");
+    writeEntry("[Desktop Entry]\nExec=" + script.string() + " %U\n");
+    const pid_t bystander = start(false, "40");
+    const pid_t client = spawn({script.string()});
+    ASSERT_TRUE(waitUntil([&] { return running() == 3; }));
+    EXPECT_EQ(control().runningProcesses().size(), 3u);
+    EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_FALSE(alive(client));
+    EXPECT_EQ(running(), 1u);
+    EXPECT_TRUE(alive(bystander));
+
+    // Run under its interpreter by hand, it is found the same way; an editor showing it is not.
+    const pid_t underShell = spawn({"/bin/sh", script.string()});
+    const pid_t reader = spawn({"/usr/bin/tail", "-f", script.string()});
+    ASSERT_TRUE(waitUntil([&] { return running() == 3; }));
+    EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_FALSE(alive(underShell));
+    EXPECT_TRUE(alive(reader));
+}
+
+TEST_F(FakeClaude, OneLaunchedFromTheEntryIsFoundByItsEnvironment) {
+    // The launcher execs the program: only the desktop's launch mark tells it is the client.
+    const fs::path script = launcher("exec \"$CLIENT\" 30 \"$@\"\n");
+    writeEntry("[Desktop Entry]\nExec=" + script.string() + " %U\n");
+    const std::string entryFile = "GIO_LAUNCHED_DESKTOP_FILE=" + (applications / "claude-desktop.desktop").string();
+    const pid_t client = spawn({script.string()}, {entryFile, "GIO_LAUNCHED_DESKTOP_FILE_PID="});
+    // Left alone: one from another entry, and one that only inherited the mark from a process
+    // that is not it.
+    const pid_t otherEntry = spawn({program.string(), "30"}, {"GIO_LAUNCHED_DESKTOP_FILE=/elsewhere/other.desktop",
+                                                              "GIO_LAUNCHED_DESKTOP_FILE_PID="});
+    const pid_t inherited = spawn({program.string(), "30"}, {entryFile, "GIO_LAUNCHED_DESKTOP_FILE_PID=1"});
+    ASSERT_TRUE(waitUntil([&] { return running({"30"}) == 3; }));
+    EXPECT_EQ(control().runningProcesses(), std::vector<int>{client});
+    EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_FALSE(alive(client));
+    EXPECT_TRUE(alive(otherEntry));
+    EXPECT_TRUE(alive(inherited));
+}
+
+TEST_F(FakeClaude, WhatItLaunchesTheNextRestartFinds) {
+    const fs::path script = launcher("exec \"$CLIENT\" 30 \"$@\"\n");
+    writeEntry("[Desktop Entry]\nExec=" + script.string() + " %U\n");
+    auto c = control();
+    ASSERT_TRUE(c.launch());
+    ASSERT_TRUE(waitUntil([&] { return running({"30"}) == 1; }));
+    EXPECT_EQ(c.quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_EQ(running(), 0u);
+}
+
+// Through the state: the old client quits, exactly one new one runs, and only then "Restarted".
+TEST_F(FakeClaude, RestartFromTheStateReplacesALauncherScriptClient) {
+    const fs::path script = launcher("\"$CLIENT\" 40 & \"$CLIENT\" 30 & wait\n");
+    writeEntry("[Desktop Entry]\nExec=" + script.string() + " %U\n");
+    const pid_t old = spawn({script.string()});
+    ASSERT_TRUE(waitUntil([&] { return running() == 2; }));
+    StateFixture f;
+    auto state = std::make_unique<AppState>(AppState::Dependencies{
+        f.store(), f.keychain(), f.factory(), f.desktop,
+        std::make_shared<ClaudeDesktopControl>("claude-desktop.desktop", std::vector<fs::path>{applications}),
+        f.settings});
+    state->restartClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_EQ(state->toast(), "Restarted Claude Desktop.");
+    EXPECT_FALSE(alive(old));
+    EXPECT_TRUE(waitUntil([&] { return running() == 2; }));
+    spin(std::chrono::milliseconds(200));
+    EXPECT_EQ(running({"30"}), 1u);
+}
+
+struct NamedEntryCase {
+    const char* name;
+    std::string file;  // under the application folder
+    std::string body;
+    bool installed;
+};
+
+class NamedEntry : public FakeClaude, public ::testing::WithParamInterface<NamedEntryCase> {};
+
+TEST_P(NamedEntry, CountsAsInstalledByItsName) {
+    const NamedEntryCase& c = GetParam();
+    std::string body = c.body;
+    for (std::size_t at; (at = body.find("PROGRAM")) != std::string::npos;) body.replace(at, 7, program.string());
+    writeFile(applications / c.file, "[Desktop Entry]\nType=Application\n" + body);
+    auto found = control();
+    ASSERT_EQ(found.isInstalled(), c.installed);
+    if (!c.installed) return;
+    // Restart goes through the entry found.
+    EXPECT_EQ(found.locate()->file, applications / c.file);
+    ASSERT_TRUE(found.launch());
+    ASSERT_TRUE(waitUntil([&] { return running() == 1; }));
+    EXPECT_EQ(found.quitAndWait(std::chrono::seconds(5)), Quit::quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NamedEntry,
+    ::testing::Values(
+        NamedEntryCase{"Claude", "com.anthropic.Claude.desktop", "Name=Claude\nExec=PROGRAM 30\n", true},
+        NamedEntryCase{"ClaudeDesktop", "vendor/claude.desktop", "Name=Claude Desktop\nExec=PROGRAM 30\n", true},
+        NamedEntryCase{"OtherName", "claude-code.desktop", "Name=Claude Code\nExec=PROGRAM 30\n", false},
+        NamedEntryCase{"OnlyTranslated", "x.desktop", "Name=Other\nName[ja]=Claude\nExec=PROGRAM 30\n", false},
+        NamedEntryCase{"Hidden", "claude.desktop", "Name=Claude\nExec=PROGRAM 30\nHidden=true\n", false},
+        NamedEntryCase{"TryExecMissing", "claude.desktop",
+                       "Name=Claude\nExec=PROGRAM 30\nTryExec=/nonexistent/claude\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FakeClaude, ANamedEntryHiddenInAnEarlierFolderDoesNotCount) {
+    const fs::path user = dir.path() / "user-applications";
+    writeFile(user / "claude.desktop", "[Desktop Entry]\nName=Claude\nExec=" + program.string() + "\nHidden=true\n");
+    writeFile(applications / "claude.desktop", "[Desktop Entry]\nName=Claude\nExec=" + program.string() + "\n");
+    EXPECT_FALSE(ClaudeDesktopControl("claude-desktop.desktop", {user, applications}).isInstalled());
+    EXPECT_TRUE(ClaudeDesktopControl("claude-desktop.desktop", {applications}).isInstalled());
 }
 
 TEST(XDGApplicationFolders, FollowTheEnvironment) {

@@ -26,6 +26,10 @@ set_tests_properties(app_screenshots PROPERTIES LABELS unit TIMEOUT 600)
 add_test(NAME app_accessibility COMMAND bash ${_ui}/accessibility.sh $<TARGET_FILE:Mossgate>)
 set_tests_properties(app_accessibility PROPERTIES LABELS integration TIMEOUT 120)
 
+# On a Wayland session (a headless Weston) the app starts on Qt's Wayland platform by itself.
+add_test(NAME app_wayland COMMAND bash ${_ui}/wayland-check.sh $<TARGET_FILE:Mossgate>)
+set_tests_properties(app_wayland PROPERTIES LABELS integration TIMEOUT 120)
+
 # cmake --install: both programs, the desktop entry and the icon.
 add_test(NAME app_install COMMAND bash ${_ui}/install-check.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(app_install PROPERTIES LABELS unit TIMEOUT 120)

@@ -275,8 +275,8 @@
         <translation>詳細設定をひらく</translation>
     </message>
     <message>
-        <source>This app is just for setup. You can close it — Claude&apos;s connection keeps working. But don&apos;t delete or move the app: the connection helper lives inside it.</source>
-        <translation>このアプリは設定用です。閉じても Claude からの連携は使えます。ただし連携機能はこのアプリの中にあるため、削除・移動はしないでください。</translation>
+        <source>This app is just for setup. You can close it — Claude&apos;s connection keeps working. But don&apos;t delete or move the connection helper: Claude starts it from %1.</source>
+        <translation>このアプリは設定用です。閉じても Claude からの連携は使えます。ただし連携機能は Claude が %1 から起動するため、削除・移動はしないでください。</translation>
     </message>
 </context>
 <context>
@@ -755,6 +755,10 @@
     <message>
         <source>Restarted Claude Desktop.</source>
         <translation>Claude Desktop を再起動しました。</translation>
+    </message>
+    <message>
+        <source>Opened Claude Desktop.</source>
+        <translation>Claude Desktop を開きました。</translation>
     </message>
     <message>
         <source>Couldn&apos;t open Claude Desktop. Please open it yourself.</source>

@@ -51,7 +51,8 @@ TEST_F(UiFlow, MenusOfferAboutQuitAndHelpButNoNewWindow) {
     QObject* about = find("aboutDialog");
     ASSERT_TRUE(about->property("visible").toBool());
     EXPECT_EQ(text("aboutVersion"), "Version 0.1.0");
-    EXPECT_TRUE(text("aboutCredits").contains("stays in the desktop keyring and is never sent anywhere but Apple's IMAP server."));
+    EXPECT_TRUE(text("aboutCredits")
+                    .contains("stays in the desktop keyring and is never sent anywhere but Apple's IMAP server."));
     key(Qt::Key_Escape);
     settle();
     EXPECT_FALSE(about->property("visible").toBool());
@@ -311,6 +312,88 @@ TEST_F(UiFlow, HomeRegisteredShowsSamplesAndFollowsTheMode) {
     settle(50);
     EXPECT_EQ(text("value", "modeRow"), "Changes allowed");
     EXPECT_EQ(item("value", "modeRow")->property("color").value<QColor>(), QColor("#d9730d"));
+}
+
+// Installing Claude Desktop while the connect screen is open: noticed when the window is active
+// again, and when the screen is shown.
+TEST_F(UiFlow, ConnectScreenLooksAgainForClaudeDesktop) {
+    fixture.writeConfig(signedInConfig());
+    fixture.client->installed = false;
+    startApp();
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    auto card = [&] { return item("claudeDesktopCard")->property("state").toString(); };
+    EXPECT_EQ(card(), "notFound");
+    QWindow browser;  // where the user went to install it
+    browser.resize(200, 200);
+    browser.show();
+    browser.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return !window()->isActive(); }));
+    fixture.client->installed = true;
+    settle(50);
+    window()->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window()->isActive(); }));
+    EXPECT_TRUE(waitUntil([&] { return card() == "connect"; }, std::chrono::seconds(2)));
+
+    fixture.client->installed = false;
+    state().goTo(Step::Home);
+    ASSERT_TRUE(waitForScreen("homeView"));
+    state().goTo(Step::Connect);
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    EXPECT_EQ(card(), "notFound");
+}
+
+// One restart at a time: the button waits (disabled, with its spinner) until the first is done.
+TEST_F(UiFlow, RestartButtonsWaitWhileARestartRuns) {
+    fixture.writeConfig(signedInConfig());
+    fixture.registerWithClaude();
+    fixture.client->quitDelayMilliseconds = 800;
+    startApp();
+    const std::vector<std::pair<Step, QString>> buttons = {{Step::Home, "homeRestartButton"},
+                                                           {Step::Connect, "restartButton"}};
+    for (const auto& [step, button] : buttons) {
+        SCOPED_TRACE(button.toStdString());
+        state().goTo(step);
+        ASSERT_TRUE(waitForScreen(step == Step::Home ? "homeView" : "connectAIView"));
+        const int launches = fixture.client->launches;
+        click(button);
+        EXPECT_FALSE(item(button)->isEnabled());
+        EXPECT_TRUE(item(button)->property("busy").toBool());
+        click(button);
+        key(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return fixture.client->launches > launches; }));
+        EXPECT_EQ(state().toast().toStdString(), "Restarted Claude Desktop.");
+        EXPECT_TRUE(item(button)->isEnabled());
+        EXPECT_FALSE(item(button)->property("busy").toBool());
+        spin(std::chrono::milliseconds(1000));
+        EXPECT_EQ(fixture.client->launches, launches + 1);
+    }
+}
+
+// On Linux the helper is the program beside the app, not inside it: the footnote says where.
+TEST_F(UiFlow, HomeFootnoteSaysWhereTheHelperIs) {
+    fixture.writeConfig(signedInConfig());
+    fixture.registerWithClaude();
+    fixture.settings.cliHelperPath = "/opt/mossgate/bin/mossgate-cli";
+    startApp();
+    ASSERT_TRUE(waitForScreen("homeView"));
+    // The last text of the screen.
+    auto footnote = [&] {
+        for (QObject* o : everything())
+            if (o->inherits("QQuickText") && isInside(o, item("homeView")) &&
+                (o->property("text").toString().startsWith("This app is just for setup.") ||
+                 o->property("text").toString().startsWith(QString::fromUtf8("このアプリは設定用です。"))))
+                return o->property("text").toString().remove(QChar(0x2060)).toStdString();  // word joiners
+        return std::string("<no footnote>");
+    };
+    EXPECT_EQ(footnote(),
+              "This app is just for setup. You can close it — Claude's connection keeps working. But don't delete "
+              "or move the connection helper: Claude starts it from /opt/mossgate/bin/mossgate-cli.");
+    state().setLanguage(QStringLiteral("ja"));
+    settle(100);
+    EXPECT_EQ(footnote(),
+              "このアプリは設定用です。閉じても Claude からの連携は使えます。ただし連携機能は Claude が "
+              "/opt/mossgate/bin/mossgate-cli から起動するため、削除・移動はしないでください。");
+    state().setLanguage(QStringLiteral("en"));
 }
 
 TEST_F(UiFlow, AdvancedSheetOpensAndEscapeClosesIt) {

@@ -9,8 +9,17 @@ FocusScope {
     objectName: "connectAIView"
     property bool showOther: false
 
-    // Read each time the card is drawn: installing the client meanwhile shows on the next visit.
+    // Looked up again when the screen is shown and when the window is active again, so a client
+    // installed meanwhile (in a browser, a software centre) is noticed on coming back.
     readonly property bool installed: AppState.isClaudeDesktopInstalled
+    StackView.onActivated: AppState.refreshClaudeDesktopInstalled()
+    Connections {
+        target: screen.Window.window
+        function onActiveChanged() {
+            if (screen.Window.window.active)
+                AppState.refreshClaudeDesktopInstalled()
+        }
+    }
     readonly property string cardState: !installed ? "notFound" : AppState.claudeDesktopConfigured ? "registered" : "connect"
 
     component Caption: Label {
@@ -115,6 +124,8 @@ FocusScope {
                             text: qsTr("Restart Claude Desktop")
                             kind: "prominent"
                             controlSize: "large"
+                            enabled: !AppState.restartingClaudeDesktop
+                            busy: AppState.restartingClaudeDesktop
                             onClicked: AppState.restartClaudeDesktop()
                         }
                         PushButton {

@@ -204,6 +204,8 @@ FocusScope {
                     objectName: "homeRestartButton"
                     text: qsTr("Restart Claude Desktop")
                     controlSize: "large"
+                    enabled: !AppState.restartingClaudeDesktop
+                    busy: AppState.restartingClaudeDesktop
                     Layout.topMargin: 2
                     onClicked: AppState.restartClaudeDesktop()
                 }
@@ -230,7 +232,9 @@ FocusScope {
             }
 
             Label {
-                text: qsTr("This app is just for setup. You can close it — Claude's connection keeps working. But don't delete or move the app: the connection helper lives inside it.")
+                // The helper is the program beside the app (or the installed one), not inside it. Its
+                // path breaks at its slashes only when it is longer than a line (word joiners).
+                text: qsTr("This app is just for setup. You can close it — Claude's connection keeps working. But don't delete or move the connection helper: Claude starts it from %1.").arg(AppState.cliHelperPath().replace(/\//g, "/\u2060"))
                 font.pixelSize: Theme.footnote
                 color: Theme.secondary
                 horizontalAlignment: Text.AlignHCenter
