@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -188,6 +189,60 @@ TEST(IMAPClientScripted, LateLinesAndMessagesWithoutText) {
     EXPECT_EQ(image.text, "");
     auto empty = client.fetchBodyText(9);  // two commands: the part came back empty
     EXPECT_FALSE(empty.hadText);
+    client.disconnect();
+    ASSERT_TRUE(server.waitUntilDone());
+    EXPECT_EQ(server.failure(), "");
+}
+
+// A server may send more FETCH data for a message at any time, its UID included (a flag change,
+// say): such a line adds to what the message already has and must not wipe its envelope.
+TEST(IMAPClientScripted, LaterFetchDataForAMessageAddsToIt) {
+    const std::string envelope =
+        "ENVELOPE (\"Mon, 1 Jul 2024 10:00:00 +0000\" \"Your verification code\" "
+        "((\"Alice\" NIL \"alice\" \"example.com\")) NIL NIL ((NIL NIL \"user\" \"example.test\")) NIL NIL NIL "
+        "\"<123@example.com>\")";
+    const std::string structure = "BODYSTRUCTURE (\"TEXT\" \"PLAIN\" (\"CHARSET\" \"UTF-8\") NIL NIL \"7BIT\" 19 1)";
+    ScriptedTLSServer server([&](ScriptedPeer& p) {
+        preludeAndExamine(p);
+        expectLine(p, "A0004 UID FETCH 123,7 (UID FLAGS INTERNALDATE ENVELOPE BODYSTRUCTURE)");
+        p.send(
+            "* 2 FETCH (UID 7 FLAGS (\\Flagged))\r\n"
+            "* 1 FETCH (UID 123 FLAGS () INTERNALDATE \"01-Jul-2024 10:00:00 +0000\" " +
+            envelope + " " + structure +
+            ")\r\n"
+            "* 1 FETCH (UID 123 FLAGS (\\Seen))\r\n"
+            "* 2 FETCH (UID 7 ENVELOPE (NIL \"Second\" NIL NIL NIL NIL NIL NIL NIL NIL) ENVELOPE NIL)\r\n"
+            "A0004 OK done\r\n");
+        expectLine(p, "A0005 UID FETCH 123 (UID FLAGS INTERNALDATE ENVELOPE BODYSTRUCTURE)");
+        p.send("* 1 FETCH (UID 123 " + structure + " " + envelope + ")\r\n* 1 FETCH (UID 123 FLAGS (\\Seen))\r\n" +
+               "A0005 OK done\r\n");
+        expectLine(p, "A0006 UID FETCH 123 (BODY.PEEK[1])");
+        p.send("* 1 FETCH (UID 123 BODY[1] {19}\r\nYour code is 483920)\r\nA0006 OK done\r\n");
+        expectLine(p, "A0007 LOGOUT");
+        p.send("A0007 OK bye\r\n");
+    });
+    auto client = clientFor(server);
+    client.connect();
+    client.selectInbox(true);
+    auto messages = client.fetchMessages({123, 7});
+    ASSERT_EQ(messages.size(), 2u);
+    const IMAPMessage& code = messages[0];
+    EXPECT_EQ(code.uid, 123u);
+    EXPECT_EQ(code.flags, std::vector<std::string>{"\\Seen"});  // updated by the later line
+    EXPECT_EQ(code.internalDate, "01-Jul-2024 10:00:00 +0000");
+    EXPECT_EQ(code.envelope.subject, "Your verification code");
+    ASSERT_EQ(code.envelope.from.size(), 1u);
+    EXPECT_EQ(code.envelope.from[0].display(), "Alice <alice@example.com>");
+    ASSERT_TRUE(code.bodyInfo.preferredText);
+    EXPECT_EQ(code.bodyInfo.preferredText->section, "1");
+    const IMAPMessage& second = messages[1];
+    EXPECT_EQ(second.uid, 7u);
+    EXPECT_EQ(second.flags, std::vector<std::string>{"\\Flagged"});
+    EXPECT_EQ(second.envelope.subject, "Second");  // an ENVELOPE NIL carries no envelope
+
+    auto body = client.fetchBodyText(123);
+    EXPECT_TRUE(body.hadText);
+    EXPECT_EQ(body.text, "Your code is 483920");
     client.disconnect();
     ASSERT_TRUE(server.waitUntilDone());
     EXPECT_EQ(server.failure(), "");
@@ -407,7 +462,14 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
         ScriptedTLSServer server(c.script, c.mode);
         auto client = clientFor(server);
         auto start = Clock::now();
-        auto error = caught([&] { c.action(client); });
+        std::optional<IMAPError> caughtError;
+        try {
+            caughtError = caught([&] { c.action(client); });
+        } catch (const std::runtime_error& e) {
+            ADD_FAILURE() << e.what();  // the call succeeded: report it and go on with the next case
+            continue;
+        }
+        const IMAPError& error = *caughtError;
         double elapsed = secondsSince(start);
         EXPECT_EQ(error.kind(), c.expected) << error.description();
         if (c.expectedText) {
