@@ -78,8 +78,7 @@ TEST(IMAPClientScripted, SendsTheExactCommandBytes) {
         // A completion longer than the 512 bytes that are examined still completes.
         p.send("* CAPABILITY imap4rev1 Move \"X-Quoted\" (LIST)\r\nA0002 OK " + std::string(600, 'x') + "\r\n");
         expectLine(p, "A0003 EXAMINE INBOX");
-        // A continuation nobody waits for is dropped.
-        p.send("* 3 EXISTS\r\n+ stray\r\nA0003 OK [READ-ONLY] done\r\n");
+        p.send("* 3 EXISTS\r\nA0003 OK [READ-ONLY] done\r\n");
         expectLine(p, "A0004 UID SEARCH CHARSET UTF-8 UNSEEN SINCE 5-Jan-2025 BEFORE 7-Feb-2025 FROM {6}");
         p.send("+ go on\r\n");
         if (p.readExactly(6) != "鈴木") throw std::runtime_error("literal bytes differ");
@@ -444,6 +443,45 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
              c.searchInbox(fromSender("alice"), 10);
          },
          Kind::unexpectedResponse, "A0003 OK late", false, 4},
+        // The search would run without its FROM text: no success may come before the literal went.
+        {"literal announcement answered with our own OK", ScriptedTLSServer::Mode::tls,
+         [](ScriptedPeer& p) {
+             preludeAndExamine(p);
+             p.readLine();
+             p.send("* SEARCH 1 2 3\r\nA0004 OK done\r\n");
+         },
+         [&](IMAPClient& c) {
+             examine(c);
+             c.searchInbox(fromSender("alice"), 10);
+         },
+         Kind::unexpectedResponse, "A0004 OK done", false, 4},
+        // A "+" nobody waits for would be taken by the next literal, whose bytes would then go
+        // before the server asked for them.
+        {"a continuation during a command without literals", ScriptedTLSServer::Mode::tls,
+         [](ScriptedPeer& p) {
+             preludeAndExamine(p);
+             p.readLine();
+             p.send("+ stray\r\n* LIST () \"/\" Stale\r\nA0004 OK done\r\n");
+         },
+         [&](IMAPClient& c) {
+             examine(c);
+             c.listFolders();
+         },
+         Kind::unexpectedResponse, "+ stray", false, 4},
+        {"a second continuation after the literal went", ScriptedTLSServer::Mode::tls,
+         [](ScriptedPeer& p) {
+             preludeAndExamine(p);
+             p.readLine();
+             p.send("+ go\r\n");
+             p.readExactly(5);
+             p.readLine();
+             p.send("+ again\r\n* SEARCH 1\r\nA0004 OK done\r\n");
+         },
+         [&](IMAPClient& c) {
+             examine(c);
+             c.searchInbox(fromSender("alice"), 10);
+         },
+         Kind::unexpectedResponse, "+ again", false, 4},
         {"a response line past the size limit", ScriptedTLSServer::Mode::tls,
          [](ScriptedPeer& p) {
              preludeAndExamine(p);
@@ -496,7 +534,7 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
 }
 
 // A server may send untagged data at any time, also between a literal's announcement and its "+";
-// such a line used to break the command. A completion in place of the "+" ends the command.
+// such a line used to break the command. A NO or BAD in place of the "+" ends the command.
 TEST(IMAPClientScripted, LiteralWaitGathersUntaggedDataAndTakesAnEarlyCompletion) {
     ScriptedTLSServer server([](ScriptedPeer& p) {
         expectLine(p, "A0001 X {3}");
