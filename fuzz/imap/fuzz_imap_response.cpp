@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(IMAPTokenList::of(tokens).toTokens() == tokens, "flat view of the tree");
     fuzz::check(IMAPParser::parseList(flat) == IMAPParser::parseList(tokens), "LIST flat and tree");
     fuzz::check(IMAPParser::parseFetchMessage(flat) == IMAPParser::parseFetchMessage(tokens), "FETCH flat and tree");
+    fuzz::check(IMAPParser::parseFetchItems(flat) == IMAPParser::parseFetchItems(tokens), "FETCH items flat and tree");
     fuzz::check(IMAPParser::parseSearchUIDs(flat) == IMAPParser::parseSearchUIDs(tokens), "SEARCH flat and tree");
     (void)IMAPParser::parseCapabilities(flat);
     for (const auto& token : tokens) walkLists(token);

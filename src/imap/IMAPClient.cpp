@@ -218,11 +218,12 @@ std::vector<IMAPMessage> IMAPClient::fetchMessages(const std::vector<std::uint32
     auto result = session_->engine.execute(command);
     IMAPCommandEngine::ensureOK(result.completion, "UID FETCH");
 
+    // A message's data may come in several FETCH lines (a flag change after the full one, say):
+    // each adds what it carries and keeps the rest, so no line can wipe an envelope.
     std::map<std::uint32_t, IMAPMessage> byUID;
     for (const std::string& line : result.lines) {
-        if (auto message = IMAPParser::parseFetchMessage(IMAPParser::tokenizeFlat(line))) {
-            std::uint32_t uid = message->uid;
-            byUID.insert_or_assign(uid, std::move(*message));
+        if (auto items = IMAPParser::parseFetchItems(IMAPParser::tokenizeFlat(line))) {
+            IMAPParser::mergeFetchItems(byUID[items->uid], std::move(*items));
         }
     }
     std::vector<IMAPMessage> messages;
@@ -243,13 +244,13 @@ std::optional<IMAPMessage> IMAPClient::fetchMessage(std::uint32_t uid) {
 IMAPClient::BodyText IMAPClient::fetchBodyText(std::uint32_t uid) {
     auto message = fetchMessage(uid);
     if (!message) throw IMAPError::unexpectedResponse("Message not found for UID " + std::to_string(uid));
-    const auto& part = message->bodyInfo.preferredText;
-    if (!part) return {"", false};
+    const auto part = message->bodyInfo.preferredText;
+    if (!part) return {"", false, std::move(message)};
     auto raw = session_->fetchBodyRaw(uid, part->section);
-    if (!raw || raw->empty()) return {"", false};
+    if (!raw || raw->empty()) return {"", false, std::move(message)};
     std::string text = IMAPParser::decodeText(*raw, part->encoding, part->charset);
     if (part->isHTML) text = IMAPParser::htmlToText(text);
-    return {std::move(text), true};
+    return {std::move(text), true, std::move(message)};
 }
 
 MoveOutcome IMAPClient::move(std::uint32_t uid, const std::string& toFolderPath, bool allowCopyFallback) {

@@ -25,9 +25,11 @@ class IMAPClient {
         static_cast<std::chrono::milliseconds::rep>(MossgateConstants::networkTimeoutSeconds * 1000)};
 
     // The decoded text of a message's preferred text part; hadText is false when there was none.
+    // `message` is the summary fetched with it, whose part was read: what the text belongs to.
     struct BodyText {
         std::string text;
         bool hadText = false;
+        std::optional<IMAPMessage> message = std::nullopt;
     };
 
     // No network activity and no checks: a subclass used as a stand-in may pass anything.

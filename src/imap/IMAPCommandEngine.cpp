@@ -41,18 +41,26 @@ std::string headOf(const std::string& line) {
     return IMAPCommandEngine::lineString(std::string_view(line).substr(0, IMAPCommandEngine::tagHeadBytes));
 }
 
-// Reads up to the "+" that lets a literal's bytes go (none), or the completion sent instead.
-// Untagged data may come at any time and joins the response; anything else means the stream is
-// out of step.
+[[noreturn]] void failUnexpected(IMAPConnection& connection, const std::string& head) {
+    failOutOfStep(connection, IMAPError::unexpectedResponse(IMAPCommandEngine::safeSummary(head)));
+}
+
+// Reads up to the "+" that lets a literal's bytes go (none), or the refusal (NO, BAD) sent
+// instead. An OK there would claim success for a command the server never had whole. Untagged
+// data may come at any time and joins the response; anything else means the stream is out of
+// step.
 std::optional<IMAPParser::Completion> awaitContinuation(IMAPConnection& connection, const std::string& tag,
                                                         IMAPCommandResult& result, std::size_t& gathered) {
     for (;;) {
         std::string line = connection.readLogicalLine();
         const std::string head = headOf(line);
         if (startsWith(head, "+")) return std::nullopt;
-        if (startsWith(head, tag + " ")) return completionOf(connection, head, tag);
-        if (!startsWith(head, "*"))
-            failOutOfStep(connection, IMAPError::unexpectedResponse(IMAPCommandEngine::safeSummary(head)));
+        if (startsWith(head, tag + " ")) {
+            IMAPParser::Completion completion = completionOf(connection, head, tag);
+            if (completion.status == IMAPParser::Completion::Status::ok) failUnexpected(connection, head);
+            return completion;
+        }
+        if (!startsWith(head, "*")) failUnexpected(connection, head);
         gather(connection, result, gathered, std::move(line));
     }
 }
@@ -68,7 +76,9 @@ IMAPCommandResult readResponse(IMAPConnection& connection, const std::string& ta
             result.completion = completionOf(connection, head, tag);
             return result;
         }
-        if (startsWith(head, "+")) continue;  // a continuation request no literal waits for
+        // No literal waits for this "+"; taken by a later one, it would let that literal's bytes
+        // go before the server asked for them.
+        if (startsWith(head, "+")) failUnexpected(connection, head);
         gather(connection, result, gathered, std::move(line));
     }
 }

@@ -50,8 +50,9 @@ class IMAPCommandEngine {
     // The tag, the command, CR LF in one send; then the response.
     IMAPCommandResult execute(std::string_view command);
     // The pieces in order; before each literal's bytes the server must answer "+". Untagged lines
-    // that come before the "+" join the response; a completion in its place ends the command
-    // there, the rest unsent.
+    // that come before the "+" join the response; a NO or BAD in its place ends the command there,
+    // the rest unsent; an OK in its place, like a "+" that no literal waits for (in any command),
+    // is IMAPError::unexpectedResponse and breaks the session.
     IMAPCommandResult executeArgs(const std::vector<IMAPArg>& args);
     IMAPCommandResult readUntilTagged(const std::string& tag);
     // One line outside any command (the greeting).

@@ -481,7 +481,15 @@ std::optional<std::uint32_t> parseUInt32(std::string_view s) {
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<IMAPMessage> parseFetchMessage(const IMAPTokenList& tokens) {
+void mergeFetchItems(IMAPMessage& message, FetchItems items) {
+    message.uid = items.uid;
+    if (items.flags) message.flags = std::move(*items.flags);
+    if (items.internalDate) message.internalDate = std::move(*items.internalDate);
+    if (items.envelope) message.envelope = std::move(*items.envelope);
+    if (items.bodyInfo) message.bodyInfo = std::move(*items.bodyInfo);
+}
+
+std::optional<FetchItems> parseFetchItems(const IMAPTokenList& tokens) {
     const Elements top = tokens.elements();
     auto at = top.begin();
     while (at != top.end() && !textEqualsIgnoringCase(&*at, "FETCH")) ++at;
@@ -489,7 +497,7 @@ std::optional<IMAPMessage> parseFetchMessage(const IMAPTokenList& tokens) {
     const Elements attributes = at->items();
 
     std::optional<std::uint32_t> uid;
-    IMAPMessage message;
+    FetchItems items;
     for (auto it = attributes.begin(); it != attributes.end();) {
         const Token& key = *it++;
         if (!key.isAtom()) continue;
@@ -500,23 +508,35 @@ std::optional<IMAPMessage> parseFetchMessage(const IMAPTokenList& tokens) {
                 if (value != nullptr && value->hasText()) uid = parseUInt32(value->text);
                 break;
             case FetchKey::flags:
-                if (value != nullptr && value->isList()) message.flags = textsOf(*value);
+                if (value != nullptr && value->isList()) items.flags = textsOf(*value);
                 break;
             case FetchKey::internalDate:
-                message.internalDate = optionalText(value);
+                items.internalDate = optionalText(value);
                 break;
             case FetchKey::envelope:
-                if (value != nullptr && value->isList()) message.envelope = parseEnvelope(value->items());
+                if (value != nullptr && value->isList()) items.envelope = parseEnvelope(value->items());
                 break;
             case FetchKey::bodyStructure:
-                if (value != nullptr && value->isList()) message.bodyInfo = parseBodyStructure(value->items());
+                if (value != nullptr && value->isList()) items.bodyInfo = parseBodyStructure(value->items());
                 break;
             case FetchKey::other:
                 break;
         }
     }
     if (!uid) return std::nullopt;
-    message.uid = *uid;
+    items.uid = *uid;
+    return items;
+}
+
+std::optional<FetchItems> parseFetchItems(std::span<const IMAPToken> tokens) {
+    return parseFetchItems(IMAPTokenList::of(tokens));
+}
+
+std::optional<IMAPMessage> parseFetchMessage(const IMAPTokenList& tokens) {
+    std::optional<FetchItems> items = parseFetchItems(tokens);
+    if (!items) return std::nullopt;
+    IMAPMessage message;
+    mergeFetchItems(message, std::move(*items));
     return message;
 }
 

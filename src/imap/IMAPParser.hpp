@@ -56,7 +56,29 @@ std::optional<Completion> parseCompletion(std::string_view line, std::string_vie
 std::optional<IMAPFolder> parseList(const IMAPTokenList& tokens);
 std::optional<IMAPFolder> parseList(std::span<const IMAPToken> tokens);
 
-// The tokens of one untagged FETCH line → the message, or nothing (also when it has no UID).
+// The items one FETCH line carries for its message, each present only when the line holds it
+// (with a value that can be read). A server may send more FETCH data for a message at any time,
+// its UID included (a flag change, say), so the client lays each line over what it already has.
+struct FetchItems {
+    std::uint32_t uid = 0;
+    std::optional<std::vector<std::string>> flags;
+    std::optional<std::optional<std::string>> internalDate;  // carried, though perhaps NIL
+    std::optional<IMAPEnvelope> envelope;
+    std::optional<IMAPBodyInfo> bodyInfo;
+
+    bool operator==(const FetchItems&) const = default;
+};
+
+// The carried items replace those of `message` (its UID becomes theirs); the rest is kept.
+void mergeFetchItems(IMAPMessage& message, FetchItems items);
+
+// The tokens of one untagged FETCH line → the items it carries, or nothing (also when it has no
+// UID).
+std::optional<FetchItems> parseFetchItems(const IMAPTokenList& tokens);
+std::optional<FetchItems> parseFetchItems(std::span<const IMAPToken> tokens);
+
+// The tokens of one untagged FETCH line → the message, or nothing (also when it has no UID); the
+// items the line lacks keep their empty values.
 std::optional<IMAPMessage> parseFetchMessage(const IMAPTokenList& tokens);
 std::optional<IMAPMessage> parseFetchMessage(std::span<const IMAPToken> tokens);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -77,8 +78,7 @@ TEST(IMAPClientScripted, SendsTheExactCommandBytes) {
         // A completion longer than the 512 bytes that are examined still completes.
         p.send("* CAPABILITY imap4rev1 Move \"X-Quoted\" (LIST)\r\nA0002 OK " + std::string(600, 'x') + "\r\n");
         expectLine(p, "A0003 EXAMINE INBOX");
-        // A continuation nobody waits for is dropped.
-        p.send("* 3 EXISTS\r\n+ stray\r\nA0003 OK [READ-ONLY] done\r\n");
+        p.send("* 3 EXISTS\r\nA0003 OK [READ-ONLY] done\r\n");
         expectLine(p, "A0004 UID SEARCH CHARSET UTF-8 UNSEEN SINCE 5-Jan-2025 BEFORE 7-Feb-2025 FROM {6}");
         p.send("+ go on\r\n");
         if (p.readExactly(6) != "鈴木") throw std::runtime_error("literal bytes differ");
@@ -188,6 +188,60 @@ TEST(IMAPClientScripted, LateLinesAndMessagesWithoutText) {
     EXPECT_EQ(image.text, "");
     auto empty = client.fetchBodyText(9);  // two commands: the part came back empty
     EXPECT_FALSE(empty.hadText);
+    client.disconnect();
+    ASSERT_TRUE(server.waitUntilDone());
+    EXPECT_EQ(server.failure(), "");
+}
+
+// A server may send more FETCH data for a message at any time, its UID included (a flag change,
+// say): such a line adds to what the message already has and must not wipe its envelope.
+TEST(IMAPClientScripted, LaterFetchDataForAMessageAddsToIt) {
+    const std::string envelope =
+        "ENVELOPE (\"Mon, 1 Jul 2024 10:00:00 +0000\" \"Your verification code\" "
+        "((\"Alice\" NIL \"alice\" \"example.com\")) NIL NIL ((NIL NIL \"user\" \"example.test\")) NIL NIL NIL "
+        "\"<123@example.com>\")";
+    const std::string structure = "BODYSTRUCTURE (\"TEXT\" \"PLAIN\" (\"CHARSET\" \"UTF-8\") NIL NIL \"7BIT\" 19 1)";
+    ScriptedTLSServer server([&](ScriptedPeer& p) {
+        preludeAndExamine(p);
+        expectLine(p, "A0004 UID FETCH 123,7 (UID FLAGS INTERNALDATE ENVELOPE BODYSTRUCTURE)");
+        p.send(
+            "* 2 FETCH (UID 7 FLAGS (\\Flagged))\r\n"
+            "* 1 FETCH (UID 123 FLAGS () INTERNALDATE \"01-Jul-2024 10:00:00 +0000\" " +
+            envelope + " " + structure +
+            ")\r\n"
+            "* 1 FETCH (UID 123 FLAGS (\\Seen))\r\n"
+            "* 2 FETCH (UID 7 ENVELOPE (NIL \"Second\" NIL NIL NIL NIL NIL NIL NIL NIL) ENVELOPE NIL)\r\n"
+            "A0004 OK done\r\n");
+        expectLine(p, "A0005 UID FETCH 123 (UID FLAGS INTERNALDATE ENVELOPE BODYSTRUCTURE)");
+        p.send("* 1 FETCH (UID 123 " + structure + " " + envelope + ")\r\n* 1 FETCH (UID 123 FLAGS (\\Seen))\r\n" +
+               "A0005 OK done\r\n");
+        expectLine(p, "A0006 UID FETCH 123 (BODY.PEEK[1])");
+        p.send("* 1 FETCH (UID 123 BODY[1] {19}\r\nYour code is 483920)\r\nA0006 OK done\r\n");
+        expectLine(p, "A0007 LOGOUT");
+        p.send("A0007 OK bye\r\n");
+    });
+    auto client = clientFor(server);
+    client.connect();
+    client.selectInbox(true);
+    auto messages = client.fetchMessages({123, 7});
+    ASSERT_EQ(messages.size(), 2u);
+    const IMAPMessage& code = messages[0];
+    EXPECT_EQ(code.uid, 123u);
+    EXPECT_EQ(code.flags, std::vector<std::string>{"\\Seen"});  // updated by the later line
+    EXPECT_EQ(code.internalDate, "01-Jul-2024 10:00:00 +0000");
+    EXPECT_EQ(code.envelope.subject, "Your verification code");
+    ASSERT_EQ(code.envelope.from.size(), 1u);
+    EXPECT_EQ(code.envelope.from[0].display(), "Alice <alice@example.com>");
+    ASSERT_TRUE(code.bodyInfo.preferredText);
+    EXPECT_EQ(code.bodyInfo.preferredText->section, "1");
+    const IMAPMessage& second = messages[1];
+    EXPECT_EQ(second.uid, 7u);
+    EXPECT_EQ(second.flags, std::vector<std::string>{"\\Flagged"});
+    EXPECT_EQ(second.envelope.subject, "Second");  // an ENVELOPE NIL carries no envelope
+
+    auto body = client.fetchBodyText(123);
+    EXPECT_TRUE(body.hadText);
+    EXPECT_EQ(body.text, "Your code is 483920");
     client.disconnect();
     ASSERT_TRUE(server.waitUntilDone());
     EXPECT_EQ(server.failure(), "");
@@ -389,6 +443,45 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
              c.searchInbox(fromSender("alice"), 10);
          },
          Kind::unexpectedResponse, "A0003 OK late", false, 4},
+        // The search would run without its FROM text: no success may come before the literal went.
+        {"literal announcement answered with our own OK", ScriptedTLSServer::Mode::tls,
+         [](ScriptedPeer& p) {
+             preludeAndExamine(p);
+             p.readLine();
+             p.send("* SEARCH 1 2 3\r\nA0004 OK done\r\n");
+         },
+         [&](IMAPClient& c) {
+             examine(c);
+             c.searchInbox(fromSender("alice"), 10);
+         },
+         Kind::unexpectedResponse, "A0004 OK done", false, 4},
+        // A "+" nobody waits for would be taken by the next literal, whose bytes would then go
+        // before the server asked for them.
+        {"a continuation during a command without literals", ScriptedTLSServer::Mode::tls,
+         [](ScriptedPeer& p) {
+             preludeAndExamine(p);
+             p.readLine();
+             p.send("+ stray\r\n* LIST () \"/\" Stale\r\nA0004 OK done\r\n");
+         },
+         [&](IMAPClient& c) {
+             examine(c);
+             c.listFolders();
+         },
+         Kind::unexpectedResponse, "+ stray", false, 4},
+        {"a second continuation after the literal went", ScriptedTLSServer::Mode::tls,
+         [](ScriptedPeer& p) {
+             preludeAndExamine(p);
+             p.readLine();
+             p.send("+ go\r\n");
+             p.readExactly(5);
+             p.readLine();
+             p.send("+ again\r\n* SEARCH 1\r\nA0004 OK done\r\n");
+         },
+         [&](IMAPClient& c) {
+             examine(c);
+             c.searchInbox(fromSender("alice"), 10);
+         },
+         Kind::unexpectedResponse, "+ again", false, 4},
         {"a response line past the size limit", ScriptedTLSServer::Mode::tls,
          [](ScriptedPeer& p) {
              preludeAndExamine(p);
@@ -407,7 +500,14 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
         ScriptedTLSServer server(c.script, c.mode);
         auto client = clientFor(server);
         auto start = Clock::now();
-        auto error = caught([&] { c.action(client); });
+        std::optional<IMAPError> caughtError;
+        try {
+            caughtError = caught([&] { c.action(client); });
+        } catch (const std::runtime_error& e) {
+            ADD_FAILURE() << e.what();  // the call succeeded: report it and go on with the next case
+            continue;
+        }
+        const IMAPError& error = *caughtError;
         double elapsed = secondsSince(start);
         EXPECT_EQ(error.kind(), c.expected) << error.description();
         if (c.expectedText) {
@@ -434,7 +534,7 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
 }
 
 // A server may send untagged data at any time, also between a literal's announcement and its "+";
-// such a line used to break the command. A completion in place of the "+" ends the command.
+// such a line used to break the command. A NO or BAD in place of the "+" ends the command.
 TEST(IMAPClientScripted, LiteralWaitGathersUntaggedDataAndTakesAnEarlyCompletion) {
     ScriptedTLSServer server([](ScriptedPeer& p) {
         expectLine(p, "A0001 X {3}");

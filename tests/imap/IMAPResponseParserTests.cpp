@@ -49,6 +49,7 @@ TEST(Parsers, FlatTokensAndTheTreeAgree) {
             const IMAPTokenList flat = IMAPParser::tokenizeFlat(line);
             const std::vector<IMAPToken> tree = IMAPParser::tokenize(line);
             EXPECT_EQ(IMAPParser::parseFetchMessage(flat), IMAPParser::parseFetchMessage(tree)) << line;
+            EXPECT_EQ(IMAPParser::parseFetchItems(flat), IMAPParser::parseFetchItems(tree)) << line;
             EXPECT_EQ(IMAPParser::parseList(flat), IMAPParser::parseList(tree)) << line;
             EXPECT_EQ(IMAPParser::parseSearchUIDs(flat), IMAPParser::parseSearchUIDs(tree)) << line;
             EXPECT_EQ(IMAPParser::parseCapabilities(flat), IMAPParser::parseCapabilities(tree)) << line;
@@ -212,6 +213,41 @@ TEST(FetchParser, Shapes) {
         {"* 9 FETCH (UID 2 UID 3 INTERNALDATE)", IMAPMessage{3, {}, {}, {}, {}}},
     };
     for (const auto& c : cases) EXPECT_EQ(fetchLine(c.line), c.message) << c.line;
+}
+
+// A later FETCH line for a message changes only the items it carries: a value that cannot be read
+// (a list of flags given as NIL, say) carries nothing, while INTERNALDATE NIL carries "none".
+TEST(FetchParser, LaterLinesChangeOnlyWhatTheyCarry) {
+    const std::string full =
+        "* 1 FETCH (UID 4 FLAGS (\\Seen) INTERNALDATE \"d\" ENVELOPE (NIL \"Hi\") BODYSTRUCTURE (\"TEXT\" \"PLAIN\" "
+        "NIL "
+        "NIL NIL \"7BIT\" 1 1))";
+    const IMAPMessage start = *fetchLine(full);
+    auto merged = [&](IMAPMessage m, const std::string& line) {
+        if (auto items = IMAPParser::parseFetchItems(IMAPParser::tokenize(line)))
+            IMAPParser::mergeFetchItems(m, *items);
+        return m;
+    };
+    auto with = [&](auto change) {
+        IMAPMessage m = start;
+        change(m);
+        return m;
+    };
+    struct Case {
+        std::string line;
+        IMAPMessage expected;
+    } cases[] = {
+        {"* 1 FETCH (UID 4 FLAGS (\\Flagged))", with([](IMAPMessage& m) { m.flags = {"\\Flagged"}; })},
+        {"* 1 FETCH (UID 4 FLAGS NIL ENVELOPE NIL BODYSTRUCTURE \"x\" RFC822.SIZE 9)", start},
+        {"* 1 FETCH (UID 4 INTERNALDATE NIL)", with([](IMAPMessage& m) { m.internalDate.reset(); })},
+        {"* 1 FETCH (UID 4 ENVELOPE (NIL \"Later\"))", with([](IMAPMessage& m) { m.envelope.subject = "Later"; })},
+        {"* 1 FETCH (UID 4 BODY (\"IMAGE\" \"PNG\" NIL NIL NIL \"BASE64\" 1))", with([](IMAPMessage& m) {
+             m.bodyInfo = IMAPBodyInfo{true, std::nullopt};
+         })},
+        {"* 1 FETCH (FLAGS ())", start},  // no UID: nothing to lay over
+        {full, start},
+    };
+    for (const auto& c : cases) EXPECT_EQ(merged(start, c.line), c.expected) << c.line;
 }
 
 TEST(FetchParser, Envelopes) {

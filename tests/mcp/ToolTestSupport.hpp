@@ -152,8 +152,8 @@ class FakeIMAPClient : public IMAPClient {
                       error->kind() == Kind::connectionFailed;
             throw *error;
         }
-        if (!it->second.body) return {"", false};
-        return {*it->second.body, true};
+        if (!it->second.body) return {"", false, it->second.message};
+        return {*it->second.body, true, it->second.message};
     }
     MoveOutcome move(std::uint32_t uid, const std::string& path, bool allowCopyFallback) override {
         step("MOVE " + std::to_string(uid) + " " + path, "move");

@@ -91,7 +91,11 @@ MCPTools::SnippetResult MCPTools::gatedSnippet(IMAPClient& client, const IMAPMes
     // flattened markup cannot push a code past the window, nor a line break split a keyword, nor
     // a keyword cut by the window's edge go unseen.
     const std::string shown = IMAPParser::snippet(body.text, std::numeric_limits<std::size_t>::max()).text;
-    RiskAssessment withBody = detector_.assess(subject, sender, shown, EmailRiskDetector::scanLimitCovering(maxChars));
+    // The text is judged with the summary it was read by, which the server may tell otherwise
+    // than the one judged above.
+    const IMAPEnvelope& owner = body.message ? body.message->envelope : message.envelope;
+    RiskAssessment withBody =
+        detector_.assess(owner.subject, firstSender(owner), shown, EmailRiskDetector::scanLimitCovering(maxChars));
     if (safety.blockAuthCodeBodies && withBody.shouldBlockBody()) return {std::nullopt, true, std::move(withBody)};
     const std::size_t limit = maxChars > 0 ? static_cast<std::size_t>(maxChars) : 0;
     return {IMAPParser::snippet(shown, limit).text, false, std::move(withBody)};

@@ -99,8 +99,9 @@ class MCPTools {
     // sender; withholds without fetching when blockAuthCodeBodies is on and they condemn it;
     // otherwise fetches the text (a fetch the server refuses is dropped: no text, not withheld; a
     // failure that breaks the session is thrown), assesses again on the collapsed text the snippet
-    // is cut from (scanning past `maxChars` by the longest keyword), then withholds or cuts a
-    // snippet of `maxChars` user-perceived characters.
+    // is cut from (scanning past `maxChars` by the longest keyword), with the subject and sender of
+    // the summary fetched with the text, then withholds or cuts a snippet of `maxChars`
+    // user-perceived characters.
     SnippetResult gatedSnippet(IMAPClient& client, const IMAPMessage& message, std::int64_t maxChars,
                                const SafetySettings& safety) const;
 

@@ -55,8 +55,11 @@ ToolCallResult MCPTools::getMessageBody(const JSONValue& arguments) const {
         // scanned window, a keyword split by a line break must still be seen, and so must one
         // that the cut at the limit runs through.
         const std::string trimmedText(text::trimmed(body.text));
+        // The text is judged with the summary it was read by, which the server may tell otherwise
+        // than the one judged above.
+        const IMAPEnvelope& owner = body.message ? body.message->envelope : message->envelope;
         const RiskAssessment withBody =
-            detector().assess(subject, sender, text::collapseWhitespace(trimmedText),
+            detector().assess(owner.subject, firstSender(owner), text::collapseWhitespace(trimmedText),
                               EmailRiskDetector::scanLimitCovering(static_cast<std::int64_t>(cap)));
         if (block && withBody.shouldBlockBody())
             return ToolCallResult(bodyBlocked(*uid, withBody, riskSignalsJSON(withBody.signals)));
