@@ -643,3 +643,43 @@ TEST(ISO8601, WritesUTCWholeSecondsAndReadsWithAZone) {
     };
     for (const auto& c : cases) EXPECT_EQ(parseISO8601(c.text), c.expected) << c.text;
 }
+
+// Search days used to pass through the nanosecond clock, which ends in 2262 and wraps round.
+TEST(ISO8601, ReadsCalendarDaysAndWholeSecondInstantsOfEveryFourDigitYear) {
+    struct DayCase {
+        const char* text;
+        std::optional<sys_days> expected;
+    } days[] = {
+        {"2024-05-01", sys_days{2024y / May / 1}},
+        {"2024-5-1", sys_days{2024y / May / 1}},
+        {"9999-12-31", sys_days{9999y / December / 31}},
+        {"1012-08-01", sys_days{1012y / August / 1}},
+        {"0000-01-01", sys_days{0y / January / 1}},
+        {"2024-02-29", sys_days{2024y / February / 29}},
+        {"2025-02-29", std::nullopt},
+        {"2024-13-01", std::nullopt},
+        {"2024-00-10", std::nullopt},
+        {"2024-05-001", std::nullopt},
+        {"02024-05-01", std::nullopt},
+        {"+024-05-01", std::nullopt},
+        {"2024-05-01 ", std::nullopt},
+        {"2024-05-01T00:00:00Z", std::nullopt},
+        {"2024-05", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : days) EXPECT_EQ(parseCalendarDay(c.text), c.expected) << c.text;
+
+    struct InstantCase {
+        const char* text;
+        std::optional<sys_seconds> expected;
+    } instants[] = {
+        {"9999-12-31T23:59:59Z", sys_days{9999y / December / 31} + 23h + 59min + 59s},
+        {"0000-01-01T00:00:00+00:01", sys_days{0y / January / 1} - 1min},
+        {"1012-08-01T09:00:00+09:00", sys_days{1012y / August / 1}},
+        {"9999-12-31T23:59:59", std::nullopt},
+    };
+    for (const auto& c : instants) EXPECT_EQ(parseISO8601Seconds(c.text), c.expected) << c.text;
+    // The clock-sized reading still refuses what the clock cannot hold.
+    EXPECT_EQ(parseISO8601("9999-12-31T23:59:59Z"), std::nullopt);
+    EXPECT_EQ(parseISO8601("2262-04-11T00:00:00Z"), system_clock::time_point(sys_days{2262y / April / 11}));
+}
