@@ -1,11 +1,15 @@
 #include "core/AtomicFile.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
+#include <thread>
 
 namespace mossgate::AtomicFile {
 
@@ -99,6 +103,77 @@ void replace(const fs::path& target, std::string_view bytes, mode_t mode) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+void requireRegularOrAbsent(const fs::path& shown, const fs::path& target) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;
+        throw fileError(errno, "Could not look at " + target.string());
+    }
+    if (S_ISREG(info.st_mode)) return;
+    std::error_code ec;
+    fs::path end = fs::canonical(target, ec);  // the link's end without its ".." steps
+    if (ec) end = target;
+    const std::string what = target == shown
+                                 ? shown.string() + " is not a regular file"
+                                 : shown.string() + " links to " + end.string() + ", which is not a regular file";
+    throw fileError(S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP, what);
+}
+
+std::string keepAside(const fs::path& file, const std::string& base) {
+    // Bounds the search in a folder crowded with old copies.
+    constexpr int maxNames = 100000;
+    bool linking = true;
+    for (int n = 0; n < maxNames; ++n) {
+        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
+        const fs::path aside = file.parent_path() / name;
+        // Both steps refuse a name that is taken, by anything, instead of replacing it.
+        if (linking) {
+            if (::link(file.c_str(), aside.c_str()) == 0) return name;
+            if (errno == EEXIST) continue;
+            linking = false;
+        }
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return name;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            throw fileError(errno, "Could not keep " + file.string() + " as " + name);
+        // A file system without the no-replace rename: look first.
+        struct stat info {};
+        if (::lstat(aside.c_str(), &info) == 0) continue;
+        if (::rename(file.c_str(), aside.c_str()) == 0) return name;
+        throw fileError(errno, "Could not keep " + file.string() + " as " + name);
+    }
+    throw fileError(EEXIST, "Could not find a free name to keep " + file.string() + " as " + base);
+}
+
+ExclusiveLock::ExclusiveLock(const fs::path& path, std::chrono::milliseconds patience) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd_ < 0) throw fileError(errno, "Could not open the lock file " + path.string());
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        throw fileError(ENOTSUP, "The lock file " + path.string() + " is not a regular file");
+    }
+    // Polled rather than blocking, so a holder that hangs cannot hang this caller for good.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        if (code == EINTR) continue;
+        if (code != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd_);
+            if (code == EWOULDBLOCK)
+                throw fileError(EBUSY, "Could not lock " + path.string() + ", which another save holds");
+            throw fileError(code, "Could not lock " + path.string());
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+ExclusiveLock::~ExclusiveLock() {
+    ::close(fd_);  // releases the lock
 }
 
 }  // namespace mossgate::AtomicFile

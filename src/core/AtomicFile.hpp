@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -35,5 +36,30 @@ std::filesystem::path resolveLinks(const std::filesystem::path& path);
 // Writes `bytes` to a temporary file beside `target` with the permission bits `mode`, flushes it
 // and renames it over `target`. Throws std::system_error; the target is then untouched.
 void replace(const std::filesystem::path& target, std::string_view bytes, mode_t mode);
+
+// Throws std::system_error naming `shown` (and `target`, when a link leads there) unless `target`
+// is a regular file or nothing at all: a folder, FIFO, socket or device is never moved or replaced.
+void requireRegularOrAbsent(const std::filesystem::path& shown, const std::filesystem::path& target);
+
+// Keeps the regular file `file` in its folder under the first free name of `base`, `base`.1,
+// `base`.2, … and returns that name. A hard link leaves `file` in place; where the file system
+// refuses links, `file` is renamed. Nothing already there is replaced. Throws std::system_error.
+std::string keepAside(const std::filesystem::path& file, const std::string& base);
+
+// An exclusive advisory lock (flock) on the file `path`, created 0600 when missing, held until
+// destruction. It excludes every other holder of the same file, other threads of this process
+// included. Waits at most `patience` for another holder; throws std::system_error naming the file
+// when it cannot be opened or the wait runs out.
+class ExclusiveLock {
+  public:
+    explicit ExclusiveLock(const std::filesystem::path& path,
+                           std::chrono::milliseconds patience = std::chrono::seconds(10));
+    ~ExclusiveLock();
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
 
 }  // namespace mossgate::AtomicFile

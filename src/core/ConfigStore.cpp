@@ -6,7 +6,6 @@
 #include "core/JSONText.hpp"
 #include "core/Text.hpp"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@ using nlohmann::json;
 namespace {
 
 constexpr std::string_view kFolderName = "com.brackwell.mossgate";
+constexpr std::string_view kLockName = ".config.json.lock";
 // Far above any real configuration; a larger file is not ours.
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 constexpr int kMaxNesting = 32;
@@ -192,33 +192,16 @@ void createDirectories(const fs::path& directory) {
 }
 
 // Before a save replaces a file that is there but is no configuration (a hand edit gone wrong),
-// the file is kept beside it as <name>.invalid, so the user's settings are not lost unseen.
-// Throws when it cannot be kept; then nothing is written.
+// the file is kept beside it under a free name (<name>.invalid, then .invalid.1, …), so the
+// user's settings are never lost unseen, not even those of an earlier slip. Throws when it cannot
+// be kept; then nothing is written.
 void keepUndecodable(const fs::path& target, std::size_t limit) {
     const AtomicFile::ReadResult existing = AtomicFile::read(target, limit);
     if (existing.status == AtomicFile::ReadResult::Status::absent) return;
     if (existing.status == AtomicFile::ReadResult::Status::read && existing.bytes.size() <= limit &&
         ConfigStore::decode(existing.bytes))
         return;
-
-    const std::string name = target.filename().string() + ".invalid";
-    const fs::path backup = target.parent_path() / name;
-    // A hard link keeps the file in place until the new one replaces it; renaming it aside is
-    // the fallback where the file system refuses links.
-    // mkostemp only finds a free name here; the link takes it.
-    std::string temporary = (target.parent_path() / ("." + name + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-    }
-    bool kept = false;
-    if (fd >= 0 && ::link(target.c_str(), temporary.c_str()) == 0) {
-        kept = ::rename(temporary.c_str(), backup.c_str()) == 0;
-        if (!kept) ::unlink(temporary.c_str());
-    }
-    if (!kept && ::rename(target.c_str(), backup.c_str()) != 0)
-        throw fileError(errno, "Could not keep the unreadable configuration as " + backup.string());
+    const std::string name = AtomicFile::keepAside(target, target.filename().string() + ".invalid");
     AppLogger::notice(AppLogger::Category::app, "Config file unreadable; kept as " + name + " before saving");
 }
 
@@ -320,7 +303,12 @@ AppConfig ConfigStore::load() const {
 void ConfigStore::save(const AppConfig& config) const {
     createDirectories(directory_);
     const std::string bytes = encode(config);
+    // Every writer, the app and the helper alike, holds this from the look at the old file to the
+    // replacement: two first saves over a broken file would otherwise each keep a copy, and the
+    // later copy could be the earlier save's fresh file instead of the user's.
+    const AtomicFile::ExclusiveLock lock(directory_ / kLockName);
     const fs::path target = AtomicFile::resolveLinks(configURL());
+    AtomicFile::requireRegularOrAbsent(configURL(), target);
     keepUndecodable(target, kMaxFileBytes);
     AtomicFile::replace(target, bytes, 0600);
 }

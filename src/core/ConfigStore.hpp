@@ -3,9 +3,13 @@
 // defaults silently; a file that does not decode (or is no regular file: it is never opened
 // blocking) gives the complete defaults and one error log line. Writing is atomic (temporary
 // file, fsync, rename), folders are created 0700 and the file is left 0600; a failed write
-// leaves the old file intact and throws std::system_error. A save keeps a file that does not
-// decode beside it as config.json.invalid before replacing it, and a config.json that is a
-// symbolic link stays one: the file it points to is replaced, in that file's folder.
+// leaves the old file intact and throws std::system_error, whose what() says why and names the
+// path. A save keeps a file that does not decode beside it under a free name (config.json.invalid,
+// then config.json.invalid.1, …) before replacing it; a config.json that is a symbolic link stays
+// one: the file it points to is replaced, in that file's folder; a config.json that is, or leads
+// to, anything but a regular file (a folder, a FIFO) is left alone and the save fails. Writers
+// hold a lock on .config.json.lock in the folder from the look at the old file to the
+// replacement, so two saves never interleave.
 
 #include "core/AppConfig.hpp"
 

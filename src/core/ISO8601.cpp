@@ -32,9 +32,40 @@ bool digits(std::string_view text, std::size_t pos, std::size_t count, int& out)
     return true;
 }
 
+// Digits only, no sign, at most `width` of them: a field of "yyyy-MM-dd".
+std::optional<int> field(std::string_view text, std::size_t width) {
+    int value;
+    if (text.empty() || text.size() > width || !digits(text, 0, text.size(), value)) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
+std::optional<sys_days> parseCalendarDay(std::string_view text) {
+    const std::size_t first = text.find('-');
+    if (first != 4) return std::nullopt;
+    const std::size_t second = text.find('-', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    const auto y = field(text.substr(0, first), 4), m = field(text.substr(first + 1, second - first - 1), 2),
+               d = field(text.substr(second + 1), 2);
+    if (!y || !m || !d) return std::nullopt;
+    const year_month_day ymd{year{*y}, month{static_cast<unsigned>(*m)}, day{static_cast<unsigned>(*d)}};
+    if (!ymd.ok()) return std::nullopt;
+    return sys_days{ymd};
+}
+
 std::optional<system_clock::time_point> parseISO8601(std::string_view text) {
+    const std::optional<sys_seconds> instant = parseISO8601Seconds(text);
+    if (!instant) return std::nullopt;
+    // The clock counts in a sub-second unit; keep the instant inside its range.
+    constexpr std::int64_t perSecond = system_clock::period::den / system_clock::period::num;
+    constexpr std::int64_t limit = std::numeric_limits<system_clock::rep>::max() / perSecond;
+    const std::int64_t epochSeconds = instant->time_since_epoch().count();
+    if (epochSeconds >= limit || epochSeconds <= -limit) return std::nullopt;
+    return system_clock::time_point(duration_cast<system_clock::duration>(instant->time_since_epoch()));
+}
+
+std::optional<sys_seconds> parseISO8601Seconds(std::string_view text) {
     // yyyy-MM-ddTHH:mm:ss then Z or ±HH:mm
     int y, mo, d, h, mi, s;
     if (text.size() < 20 || !digits(text, 0, 4, y) || text[4] != '-' || !digits(text, 5, 2, mo) || text[7] != '-' ||
@@ -54,14 +85,7 @@ std::optional<system_clock::time_point> parseISO8601(std::string_view text) {
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
 
-    const std::int64_t epochSeconds = std::int64_t(sys_days{ymd}.time_since_epoch().count()) * 86400 +
-                                      std::int64_t(h) * 3600 + std::int64_t(mi) * 60 + s -
-                                      std::int64_t(offsetMinutes) * 60;
-    // The clock counts in a sub-second unit; keep the instant inside its range.
-    constexpr std::int64_t perSecond = system_clock::period::den / system_clock::period::num;
-    constexpr std::int64_t limit = std::numeric_limits<system_clock::rep>::max() / perSecond;
-    if (epochSeconds >= limit || epochSeconds <= -limit) return std::nullopt;
-    return system_clock::time_point(duration_cast<system_clock::duration>(seconds(epochSeconds)));
+    return sys_seconds{sys_days{ymd}} + hours(h) + minutes(mi) + seconds(s) - minutes(offsetMinutes);
 }
 
 }  // namespace mossgate

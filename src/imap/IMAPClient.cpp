@@ -27,7 +27,7 @@ bool present(const std::optional<std::string>& text) {
 }
 
 // "d-MMM-yyyy" of the instant's UTC calendar day, with English month names whatever the locale.
-std::string imapDate(std::chrono::system_clock::time_point instant) {
+std::string imapDate(std::chrono::sys_seconds instant) {
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(instant)};

@@ -111,8 +111,9 @@ struct IMAPMessage {
 struct IMAPSearchCriteria {
     std::optional<std::string> freeText;
     bool unreadOnly = false;
-    std::optional<std::chrono::system_clock::time_point> since;
-    std::optional<std::chrono::system_clock::time_point> before;
+    // Whole seconds, so that a day of any four-digit year fits (a nanosecond clock ends in 2262).
+    std::optional<std::chrono::sys_seconds> since;
+    std::optional<std::chrono::sys_seconds> before;
     std::optional<std::string> from;
     std::optional<std::string> subject;
 

@@ -1,17 +1,24 @@
+#include "core/AtomicFile.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/ISO8601.hpp"
 #include "core/LogBuffer.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -36,6 +43,16 @@ std::vector<std::string> noticeLines() {
     for (const LogEntry& e : LogBuffer::shared().snapshot())
         if (e.category == "app" && e.level == LogLevel::notice) lines.push_back(e.message);
     return lines;
+}
+
+using Names = std::vector<std::string>;
+
+// The entries of a folder, sorted.
+Names names(const fs::path& dir) {
+    Names out;
+    for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 mode_t modeOf(const fs::path& p) {
@@ -226,7 +243,7 @@ TEST_F(ConfigStoreTest, NewFoldersAre0700ExistingOnesKeepTheirModeAndTheFileIs06
     fs::permissions(dir / "config.json", fs::perms(0644));
     ConfigStore(dir).save(AppConfig::empty());
     EXPECT_EQ(modeOf(dir / "config.json"), 0600u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary file left";
+    EXPECT_EQ(names(dir), (Names{".config.json.lock", "config.json"})) << "no temporary file left";
 }
 
 TEST_F(ConfigStoreTest, FailedWriteKeepsTheOldFileAndThrows) {
@@ -250,7 +267,7 @@ TEST_F(ConfigStoreTest, FailedWriteKeepsTheOldFileAndThrows) {
 
     EXPECT_EQ(readText(store.configURL()), before);
     EXPECT_EQ(store.load(), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1) << "no temporary file left";
+    EXPECT_EQ(names(root_), (Names{".config.json.lock", "config.json"})) << "no temporary file left";
 
     // A text that cannot be encoded fails before anything is written.
     next.email = "bad\xFF@icloud.com";
@@ -275,7 +292,6 @@ TEST_F(ConfigStoreTest, KeepsAnUndecodableFileBesideItBeforeTheFirstSave) {
     const fs::path backup = root_ / "config.json.invalid";
     const std::string handEdited = R"({"email":"me@icloud.com","imapPort":"993"})";
     writeText(store.configURL(), handEdited);
-    writeText(backup, "an older backup");
     fs::permissions(store.configURL(), fs::perms(0640));
     EXPECT_EQ(store.load(), AppConfig::empty());
 
@@ -294,13 +310,198 @@ TEST_F(ConfigStoreTest, KeepsAnUndecodableFileBesideItBeforeTheFirstSave) {
     store.save(AppConfig::empty());
     EXPECT_EQ(readText(backup), handEdited);
     EXPECT_TRUE(noticeLines().empty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2) << "no temporary file left";
+    EXPECT_EQ(names(root_), (Names{".config.json.lock", "config.json", "config.json.invalid"}))
+        << "no temporary file left";
 
     // Oversized and empty files count as undecodable too.
+    int next = 1;
     for (const std::string& bytes : {std::string(), std::string(2 << 20, ' ') + "{}"}) {
         writeText(store.configURL(), bytes);
         store.save(typedAgain);
-        EXPECT_EQ(fs::file_size(backup), bytes.size());
+        EXPECT_EQ(fs::file_size(root_ / ("config.json.invalid." + std::to_string(next++))), bytes.size());
+    }
+}
+
+// Each broken edit used to overwrite the backup of the one before, and a folder holding the
+// backup's name made every later save fail.
+TEST_F(ConfigStoreTest, EachBackupTakesTheNextFreeName) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> edits;                            // broken files, each followed by a save
+        Names taken;                                               // names that are there before the first save
+        std::vector<std::pair<std::string, std::string>> backups;  // name, bytes
+    } cases[] = {
+        {"later edits",
+         {"{oops", "[1]", R"({"imapPort":"993"})"},
+         {},
+         {{"config.json.invalid", "{oops"},
+          {"config.json.invalid.1", "[1]"},
+          {"config.json.invalid.2", R"({"imapPort":"993"})"}}},
+        {"a folder and an older backup hold the first names",
+         {"{oops"},
+         {"config.json.invalid/", "config.json.invalid.1"},
+         {{"config.json.invalid.2", "{oops"}}},
+    };
+    AppConfig config;
+    config.email = "me@icloud.com";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root_ / c.name;
+        fs::create_directories(dir);
+        for (const std::string& taken : c.taken) {
+            if (taken.back() == '/') {
+                fs::create_directories(dir / taken / "kept");
+            } else {
+                writeText(dir / taken, "an older backup");
+            }
+        }
+        ConfigStore store(dir);
+        LogBuffer::shared().clear();
+        for (const std::string& edit : c.edits) {
+            writeText(store.configURL(), edit);
+            ASSERT_NO_THROW(store.save(config));
+            EXPECT_EQ(store.load(), config);
+        }
+        std::vector<std::string> notices;
+        for (const auto& [name, bytes] : c.backups) {
+            EXPECT_EQ(readText(dir / name), bytes) << name;
+            notices.push_back("Config file unreadable; kept as " + name + " before saving");
+        }
+        EXPECT_EQ(noticeLines(), notices);
+        for (const std::string& taken : c.taken) {
+            if (taken.back() == '/') {
+                EXPECT_TRUE(fs::is_directory(dir / taken / "kept")) << taken;
+            } else {
+                EXPECT_EQ(readText(dir / taken), "an older backup") << taken;
+            }
+        }
+    }
+}
+
+// Two first saves over a broken file used to race: each read it, then linked config.json aside,
+// so the later one could keep the earlier one's fresh file as the backup, and the user's was gone.
+TEST_F(ConfigStoreTest, RacingFirstSavesKeepTheUsersOwnFile) {
+    ConfigStore store(root_);
+    const std::string handEdited = R"({"email":"me@icloud.com","imapPort":"993"})";
+    AppConfig fromApp, fromHelper;
+    fromApp.email = "me@icloud.com";
+    fromHelper.lastConnectionTestSuccess = true;
+    constexpr int trials = 300;
+    int lost = 0, extra = 0;
+    std::atomic<int> failed = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        for (const auto& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path());
+        writeText(store.configURL(), handEdited);
+        std::atomic<int> ready = 0;
+        const auto writer = [&](const AppConfig& config) {
+            ++ready;
+            while (ready < 2) std::this_thread::yield();
+            try {
+                store.save(config);
+            } catch (const std::exception&) {
+                ++failed;
+            }
+        };
+        std::thread app(writer, std::cref(fromApp)), helper(writer, std::cref(fromHelper));
+        app.join();
+        helper.join();
+        if (readText(root_ / "config.json.invalid") != handEdited) ++lost;
+        if (fs::exists(root_ / "config.json.invalid.1")) ++extra;  // only the user's file is kept
+        const AppConfig loaded = store.load();
+        EXPECT_TRUE(loaded == fromApp || loaded == fromHelper);
+    }
+    EXPECT_EQ(lost, 0) << "trials whose backup is not the user's file, of " << trials;
+    EXPECT_EQ(extra, 0) << "trials with a second backup, of " << trials;
+    EXPECT_EQ(failed, 0) << "saves that failed";
+}
+
+// The lock that every save takes: a save waits while another holder has it, and a wait that runs
+// out is an error naming the lock file.
+TEST_F(ConfigStoreTest, ASaveWaitsForTheLockOfAnotherWriter) {
+    ConfigStore store(root_);
+    store.save(AppConfig::empty());
+    const fs::path lockFile = root_ / ".config.json.lock";
+    const int other = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+    try {
+        AtomicFile::ExclusiveLock impatient(lockFile, 50ms);
+        ADD_FAILURE() << "locked twice";
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find(lockFile.string()), std::string::npos) << e.what();
+    }
+    AppConfig next;
+    next.email = "waited@icloud.com";
+    auto saving = std::async(std::launch::async, [&] { store.save(next); });
+    EXPECT_EQ(saving.wait_for(300ms), std::future_status::timeout) << "saved while another writer held the lock";
+    EXPECT_EQ(store.load(), AppConfig::empty());
+    ::close(other);
+    saving.get();
+    EXPECT_EQ(store.load(), next);
+}
+
+// A config.json that is a folder, or a link to one, used to be renamed aside and replaced by a
+// file; a FIFO or a socket likewise. Whatever is not a regular file is left alone.
+TEST_F(ConfigStoreTest, SavingOverSomethingThatIsNoRegularFileFailsAndLeavesItAlone) {
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere / "folder");
+    writeText(elsewhere / "folder" / "notes.txt", "mine");
+    ASSERT_EQ(::mkfifo((elsewhere / "fifo").c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;  // puts it at config.json
+        fs::path shown;                             // the path the error names besides config.json
+    } cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directories(p / "sub"); }, {}},
+        {"link to a folder", [&](const fs::path& p) { fs::create_symlink(elsewhere / "folder", p); },
+         elsewhere / "folder"},
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, {}},
+        {"link to a FIFO", [&](const fs::path& p) { fs::create_symlink("../elsewhere/fifo", p); }, elsewhere / "fifo"},
+        {"socket",
+         [](const fs::path& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", p.c_str());
+             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root_ / c.name;
+        fs::create_directories(dir);
+        ConfigStore store(dir);
+        c.make(store.configURL());
+        struct stat before {};
+        ASSERT_EQ(::lstat(store.configURL().c_str(), &before), 0);
+        const Names namesBefore = names(dir), elsewhereBefore = names(elsewhere);
+
+        try {
+            store.save(AppConfig::empty());
+            ADD_FAILURE() << "save succeeded";
+        } catch (const std::system_error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(store.configURL().string()), std::string::npos) << what;
+            EXPECT_NE(what.find("not a regular file"), std::string::npos) << what;
+            if (!c.shown.empty()) {
+                EXPECT_NE(what.find(c.shown.string()), std::string::npos) << what;
+            }
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(store.configURL().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        Names expected = namesBefore;
+        if (std::find(expected.begin(), expected.end(), ".config.json.lock") == expected.end())
+            expected.insert(expected.begin(), ".config.json.lock");
+        EXPECT_EQ(names(dir), expected) << "nothing renamed or written";
+        EXPECT_EQ(names(elsewhere), elsewhereBefore);
+        EXPECT_EQ(readText(elsewhere / "folder" / "notes.txt"), "mine");
+        EXPECT_EQ(store.load(), AppConfig::empty());
     }
 }
 
@@ -318,14 +519,11 @@ TEST_F(ConfigStoreTest, AConfigFileThatIsNoRegularFileCountsAsUndecodable) {
     EXPECT_EQ(loaded.get(), AppConfig::empty());
     EXPECT_EQ(unreadableLines(), 1u);
 
-    store.save(AppConfig::empty());
+    // A save leaves it alone (see SavingOverSomethingThatIsNoRegularFileFailsAndLeavesItAlone).
+    EXPECT_THROW(store.save(AppConfig::empty()), std::system_error);
     struct stat st {};
-    ASSERT_EQ(::lstat((root_ / "config.json.invalid").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ASSERT_EQ(::lstat(store.configURL().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(store.load(), AppConfig::empty());
-    EXPECT_EQ(unreadableLines(), 1u);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // A config.json that links elsewhere (a dotfiles folder) used to be replaced by a plain file.
@@ -371,7 +569,7 @@ TEST_F(ConfigStoreTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
         const auto added = (c.before.empty() ? 1 : 0) + (c.keepsBackup ? 1 : 0);
         EXPECT_EQ(std::distance(fs::directory_iterator(dotfiles), fs::directory_iterator()), entriesBefore + added)
             << "no temporary file left";
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+        EXPECT_EQ(names(dir), (Names{".config.json.lock", "config.json"}));
     }
 }
 
@@ -444,4 +642,44 @@ TEST(ISO8601, WritesUTCWholeSecondsAndReadsWithAZone) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parseISO8601(c.text), c.expected) << c.text;
+}
+
+// Search days used to pass through the nanosecond clock, which ends in 2262 and wraps round.
+TEST(ISO8601, ReadsCalendarDaysAndWholeSecondInstantsOfEveryFourDigitYear) {
+    struct DayCase {
+        const char* text;
+        std::optional<sys_days> expected;
+    } days[] = {
+        {"2024-05-01", sys_days{2024y / May / 1}},
+        {"2024-5-1", sys_days{2024y / May / 1}},
+        {"9999-12-31", sys_days{9999y / December / 31}},
+        {"1012-08-01", sys_days{1012y / August / 1}},
+        {"0000-01-01", sys_days{0y / January / 1}},
+        {"2024-02-29", sys_days{2024y / February / 29}},
+        {"2025-02-29", std::nullopt},
+        {"2024-13-01", std::nullopt},
+        {"2024-00-10", std::nullopt},
+        {"2024-05-001", std::nullopt},
+        {"02024-05-01", std::nullopt},
+        {"+024-05-01", std::nullopt},
+        {"2024-05-01 ", std::nullopt},
+        {"2024-05-01T00:00:00Z", std::nullopt},
+        {"2024-05", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : days) EXPECT_EQ(parseCalendarDay(c.text), c.expected) << c.text;
+
+    struct InstantCase {
+        const char* text;
+        std::optional<sys_seconds> expected;
+    } instants[] = {
+        {"9999-12-31T23:59:59Z", sys_days{9999y / December / 31} + 23h + 59min + 59s},
+        {"0000-01-01T00:00:00+00:01", sys_days{0y / January / 1} - 1min},
+        {"1012-08-01T09:00:00+09:00", sys_days{1012y / August / 1}},
+        {"9999-12-31T23:59:59", std::nullopt},
+    };
+    for (const auto& c : instants) EXPECT_EQ(parseISO8601Seconds(c.text), c.expected) << c.text;
+    // The clock-sized reading still refuses what the clock cannot hold.
+    EXPECT_EQ(parseISO8601("9999-12-31T23:59:59Z"), std::nullopt);
+    EXPECT_EQ(parseISO8601("2262-04-11T00:00:00Z"), system_clock::time_point(sys_days{2262y / April / 11}));
 }

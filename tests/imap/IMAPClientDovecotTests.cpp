@@ -37,7 +37,7 @@ std::size_t fixtureMailCount() {
     return n;
 }
 
-std::chrono::system_clock::time_point day(int y, unsigned m, unsigned d) {
+std::chrono::sys_seconds day(int y, unsigned m, unsigned d) {
     return std::chrono::sys_days{std::chrono::year{y} / m / d} + 12h;
 }
 
@@ -226,6 +226,26 @@ TEST_F(DovecotTest, SearchesEveryWay) {
     dates.before = day(2024, 5, 10);
     EXPECT_EQ(client.searchInbox(dates, 100), (UIDs{uid("05-html-only")}));
 
+    // Days far off either way are searched as those very days, not wrapped round.
+    using std::chrono::sys_days, std::chrono::year;
+    struct FarCase {
+        std::optional<sys_days> since, before;
+        const char* command;
+        UIDs expected;
+    } farCases[] = {
+        {sys_days{year{1012} / 8 / 1}, sys_days{year{9999} / 12 / 31},
+         " UID SEARCH SINCE 1-Aug-1012 BEFORE 31-Dec-9999\n", all},
+        {sys_days{year{9999} / 12 / 31}, std::nullopt, " UID SEARCH SINCE 31-Dec-9999\n", {}},
+        {std::nullopt, sys_days{year{1012} / 8 / 1}, " UID SEARCH BEFORE 1-Aug-1012\n", {}},
+        {sys_days{year{0} / 1 / 1}, std::nullopt, " UID SEARCH SINCE 1-Jan-0000\n", all},
+    };
+    for (const auto& c : farCases) {
+        IMAPSearchCriteria far;
+        if (c.since) far.since = *c.since;
+        if (c.before) far.before = *c.before;
+        EXPECT_EQ(client.searchInbox(far, 1000), c.expected) << c.command;
+    }
+
     struct TextCase {
         const char* name;
         std::optional<std::string> IMAPSearchCriteria::*field;
@@ -251,6 +271,7 @@ TEST_F(DovecotTest, SearchesEveryWay) {
     EXPECT_TRUE(contains(sent, " UID SEARCH ALL\n")) << sent;
     EXPECT_TRUE(contains(sent, " UID SEARCH UNSEEN\n"));
     EXPECT_TRUE(contains(sent, " UID SEARCH SINCE 9-May-2024 BEFORE 10-May-2024\n"));
+    for (const auto& c : farCases) EXPECT_TRUE(contains(sent, c.command)) << c.command << sent;
     EXPECT_TRUE(contains(sent, " UID SEARCH FROM {17}\nbruno@example.net\n"));
     EXPECT_TRUE(contains(sent, " UID SEARCH CHARSET UTF-8 SUBJECT {6}\n週末\n"));
     EXPECT_FALSE(contains(sent, "SELECT")) << "reads must not select read-write";

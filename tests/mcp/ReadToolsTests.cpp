@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "mcp/ToolTestSupport.hpp"
@@ -16,8 +17,8 @@ namespace {
 
 const std::string kWithheld = "[withheld: sensitive]";
 
-system_clock::time_point utcMidnight(int y, unsigned m, unsigned d) {
-    return system_clock::time_point(sys_days(year(y) / month(m) / day(d)));
+sys_seconds utcMidnight(int y, unsigned m, unsigned d) {
+    return sys_days(year(y) / month(m) / day(d));
 }
 
 template <typename F>
@@ -75,6 +76,40 @@ TEST(SearchInbox, ArgumentReadingsAndLimits) {
         EXPECT_EQ(member(r.structured, "limit"), JSONValue(c.limit));
         ASSERT_TRUE(h.box.lastCriteria);
         EXPECT_EQ(*h.box.lastCriteria, c.criteria);
+    }
+}
+
+// Far-off days used to go through a nanosecond clock and wrap round: 9999-12-31 was sent as
+// 29-Mar-1816 and 1012-08-01 as 8-Sep-2181.
+TEST(SearchInbox, FarOffDaysAreSearchedAsThoseVeryDays) {
+    struct Case {
+        std::string args;
+        std::string since, before;  // the UTC day searched; empty for no bound
+    } cases[] = {
+        {R"({"since": "1012-08-01", "before": "9999-12-31"})", "1012-08-01", "9999-12-31"},
+        {R"({"since": "0001-01-01", "before": "2262-04-12"})", "0001-01-01", "2262-04-12"},
+        {R"({"since": "1677-09-21T00:00:00Z", "before": "9999-12-31T22:59:59-01:00"})", "1677-09-21", "9999-12-31"},
+        {R"({"since": "0000-01-01"})", "0000-01-01", ""},
+        // No real day, or a UTC day that a four-digit year cannot name: no bound, as for any other text.
+        {R"({"since": "9999-02-29", "before": "1012-13-01"})", "", ""},
+        {R"({"since": "0000-01-01T00:00:00+00:01", "before": "9999-12-31T23:00:00-01:00"})", "", ""},
+    };
+    const auto dayOf = [](const auto& instant) -> std::string {
+        if (!instant) return "";
+        const year_month_day ymd{floor<days>(*instant)};
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ToolHarness h;
+        auto r = h.call("search_inbox", c.args);
+        EXPECT_FALSE(r.isError) << r.structured.serialized();
+        ASSERT_TRUE(h.box.lastCriteria);
+        EXPECT_EQ(dayOf(h.box.lastCriteria->since), c.since);
+        EXPECT_EQ(dayOf(h.box.lastCriteria->before), c.before);
     }
 }
 

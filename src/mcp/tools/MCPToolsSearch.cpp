@@ -15,45 +15,23 @@
 namespace mossgate {
 namespace {
 
-using Clock = std::chrono::system_clock;
-
 constexpr std::int64_t searchSnippetChars = 200;
 
-// Digits only, fixed width, no sign: what a "yyyy-MM-dd" field may hold.
-std::optional<int> digits(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    int value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// "yyyy-MM-dd" at midnight UTC. Read by hand so that no process locale can change it; one-digit
-// months and days are accepted as a POSIX date reader accepts them.
-std::optional<Clock::time_point> parseCalendarDay(std::string_view text) {
-    const std::size_t first = text.find('-');
-    if (first != 4) return std::nullopt;
-    const std::size_t second = text.find('-', first + 1);
-    if (second == std::string_view::npos) return std::nullopt;
-    const std::string_view y = text.substr(0, first), m = text.substr(first + 1, second - first - 1),
-                           d = text.substr(second + 1);
-    if (m.size() > 2 || d.size() > 2) return std::nullopt;
-    const auto year = digits(y), month = digits(m), day = digits(d);
-    if (!year || !month || !day) return std::nullopt;
-    const std::chrono::year_month_day ymd{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
-                                          std::chrono::day(static_cast<unsigned>(*day))};
-    if (!ymd.ok()) return std::nullopt;
-    return Clock::time_point(std::chrono::sys_days(ymd));
-}
-
 // since/before: an internet date-time with Z or an offset, else a calendar day at midnight UTC,
-// else no bound (never an error).
-std::optional<Clock::time_point> parseISODate(const std::optional<std::string>& text) {
+// else no bound (never an error). The search names the instant's UTC day with a four-digit year,
+// so an instant whose UTC day lies outside the years 0000 to 9999 is no bound either.
+std::optional<std::chrono::sys_seconds> parseISODate(const std::optional<std::string>& text) {
+    using namespace std::chrono;
     if (!text || text->empty()) return std::nullopt;
-    if (auto instant = parseISO8601(*text)) return instant;
-    return parseCalendarDay(*text);
+    std::optional<sys_seconds> instant = parseISO8601Seconds(*text);
+    if (!instant) {
+        const std::optional<sys_days> day = parseCalendarDay(*text);
+        if (!day) return std::nullopt;
+        instant = *day;
+    }
+    const year y = year_month_day{floor<days>(*instant)}.year();
+    if (y < year{0} || y > year{9999}) return std::nullopt;
+    return instant;
 }
 
 std::optional<std::string> textArg(const JSONValue& arguments, std::string_view name) {
