@@ -37,9 +37,14 @@ struct SecretLibrary {
     decltype(&::secret_value_new) valueNew = nullptr;
     decltype(&::secret_value_get) valueGet = nullptr;
     decltype(&::secret_value_unref) valueUnref = nullptr;
+    decltype(&::g_list_free_full) listFreeFull = nullptr;
+    decltype(&::g_object_unref) objectUnref = nullptr;
     decltype(&::secret_password_storev_binary_sync) storeBinary = nullptr;
-    decltype(&::secret_password_lookupv_binary_sync) lookupBinary = nullptr;
-    decltype(&::secret_password_clearv_sync) clear = nullptr;
+    decltype(&::secret_service_get_sync) serviceGet = nullptr;
+    decltype(&::secret_service_search_sync) search = nullptr;
+    decltype(&::secret_item_get_secret) itemSecret = nullptr;
+    decltype(&::secret_item_load_secret_sync) itemLoadSecret = nullptr;
+    decltype(&::secret_item_delete_sync) itemDelete = nullptr;
 
     // Why the library could not be used; empty once it is loaded.
     std::string loadError;
@@ -76,9 +81,14 @@ SecretLibrary loadSecretLibrary() {
     bind(lib.valueNew, "secret_value_new");
     bind(lib.valueGet, "secret_value_get");
     bind(lib.valueUnref, "secret_value_unref");
+    bind(lib.listFreeFull, "g_list_free_full");
+    bind(lib.objectUnref, "g_object_unref");
     bind(lib.storeBinary, "secret_password_storev_binary_sync");
-    bind(lib.lookupBinary, "secret_password_lookupv_binary_sync");
-    bind(lib.clear, "secret_password_clearv_sync");
+    bind(lib.serviceGet, "secret_service_get_sync");
+    bind(lib.search, "secret_service_search_sync");
+    bind(lib.itemSecret, "secret_item_get_secret");
+    bind(lib.itemLoadSecret, "secret_item_load_secret_sync");
+    bind(lib.itemDelete, "secret_item_delete_sync");
     if (!lib.loadError.empty()) return lib;
     // GLib writes its debug and info lines to standard output by default, which belongs to
     // the MCP transport.
@@ -116,6 +126,12 @@ struct ErrorFree {
 };
 struct ValueUnref {
     void operator()(SecretValue* value) const { secretLibrary().valueUnref(value); }
+};
+struct ObjectUnref {
+    void operator()(gpointer object) const { secretLibrary().objectUnref(object); }
+};
+struct ItemListFree {
+    void operator()(GList* items) const { secretLibrary().listFreeFull(items, secretLibrary().objectUnref); }
 };
 
 using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
@@ -172,6 +188,25 @@ KeychainResult missingEntitlement() {
     return {KeychainStatus::missingEntitlement, {}, std::nullopt};
 }
 
+using ItemList = std::unique_ptr<GList, ItemListFree>;
+
+// The items that match the query, with the desktop asked first to unlock the locked ones (its
+// prompt); an item that stays locked comes back locked. libsecret's own lookup and clear skip such
+// items without a word, so they would read as "not found". `all`: every match, else the one that
+// lookup would take (an unlocked one before a locked one), with its secret loaded.
+KeychainResult searchUnlocking(const SecretLibrary& lib, const KeychainQuery& query, bool all, ItemList& items) {
+    GError* error = nullptr;
+    const std::unique_ptr<SecretService, ObjectUnref> service(
+        lib.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    if (!service) return error ? failure(lib, error) : KeychainResult{KeychainStatus::notAvailable, {}, std::nullopt};
+    const Attributes table = attributes(lib, query);
+    const int flags = SECRET_SEARCH_UNLOCK | (all ? SECRET_SEARCH_ALL : SECRET_SEARCH_LOAD_SECRETS);
+    items.reset(
+        lib.search(service.get(), schema(), table.get(), static_cast<SecretSearchFlags>(flags), nullptr, &error));
+    if (error) return failure(lib, error);
+    return {};
+}
+
 class SecretServiceBackend final : public KeychainBackend {
   public:
     KeychainResult add(const KeychainQuery& query, std::string_view data) override {
@@ -193,11 +228,23 @@ class SecretServiceBackend final : public KeychainBackend {
         if (isGroupVariant(query)) return missingEntitlement();
         const SecretLibrary& lib = secretLibrary();
         if (!lib.loadError.empty()) return unavailable(lib);
-        GError* error = nullptr;
-        const Attributes table = attributes(lib, query);
-        std::unique_ptr<SecretValue, ValueUnref> value(lib.lookupBinary(schema(), table.get(), nullptr, &error));
-        if (error) return failure(lib, error);
-        if (!value) return {KeychainStatus::itemNotFound, {}, std::nullopt};
+        ItemList items;
+        if (KeychainResult searched = searchUnlocking(lib, query, false, items);
+            searched.status != KeychainStatus::success)
+            return searched;
+        if (!items) return {KeychainStatus::itemNotFound, {}, std::nullopt};
+        auto* item = static_cast<SecretItem*>(items->data);
+        std::unique_ptr<SecretValue, ValueUnref> value(lib.itemSecret(item));
+        if (!value) {
+            // Still locked (the prompt was dismissed or could not be shown): the keyring's own
+            // refusal says why.
+            GError* error = nullptr;
+            if (!lib.itemLoadSecret(item, nullptr, &error))
+                return error ? failure(lib, error)
+                             : KeychainResult{KeychainStatus::interactionNotAllowed, {}, std::nullopt};
+            value.reset(lib.itemSecret(item));
+            if (!value) return {KeychainStatus::success, {}, std::nullopt};
+        }
         gsize length = 0;
         const gchar* bytes = lib.valueGet(value.get(), &length);
         return {KeychainStatus::success, {}, std::string(bytes ? bytes : "", bytes ? length : 0)};
@@ -207,11 +254,19 @@ class SecretServiceBackend final : public KeychainBackend {
         if (isGroupVariant(query)) return missingEntitlement();
         const SecretLibrary& lib = secretLibrary();
         if (!lib.loadError.empty()) return unavailable(lib);
-        GError* error = nullptr;
-        const Attributes table = attributes(lib, query);
-        const gboolean removed = lib.clear(schema(), table.get(), nullptr, &error);
-        if (error) return failure(lib, error);
-        return {removed ? KeychainStatus::success : KeychainStatus::itemNotFound, {}, std::nullopt};
+        ItemList items;
+        if (KeychainResult searched = searchUnlocking(lib, query, true, items);
+            searched.status != KeychainStatus::success)
+            return searched;
+        if (!items) return {KeychainStatus::itemNotFound, {}, std::nullopt};
+        // A locked item refuses its deletion with the keyring's reason.
+        for (GList* node = items.get(); node; node = node->next) {
+            GError* error = nullptr;
+            if (!lib.itemDelete(static_cast<SecretItem*>(node->data), nullptr, &error))
+                return error ? failure(lib, error)
+                             : KeychainResult{KeychainStatus::internalComponent, {}, std::nullopt};
+        }
+        return {};
     }
 };
 
