@@ -34,21 +34,34 @@ using Category = AppLogger::Category;
 // when it is still its own.
 std::atomic<const AppState*> logObserverOwner{nullptr};
 
-// Runs `work` on a worker thread and `then` with its result on the main thread, unless the state
-// is gone by then.
+// Hands `result` to `then` on the main thread, unless the state is gone by then.
+template <typename Then, typename Result>
+void backOnMainThread(const QPointer<AppState>& guard, Then then, Result result) {
+    QObject* context = QCoreApplication::instance();
+    if (!context) return;
+    QMetaObject::invokeMethod(
+        context,
+        [guard, then = std::move(then), result = std::move(result)]() mutable {
+            if (guard) then(*guard, std::move(result));
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs `work` on a worker thread and `then` with its result on the main thread.
 template <typename Work, typename Then>
 void offMainThread(AppState* state, Work work, Then then) {
     QPointer<AppState> guard(state);
     QThreadPool::globalInstance()->start([guard, work = std::move(work), then = std::move(then)]() mutable {
-        auto result = work();
-        QObject* context = QCoreApplication::instance();
-        if (!context) return;
-        QMetaObject::invokeMethod(
-            context,
-            [guard, then = std::move(then), result = std::move(result)]() mutable {
-                if (guard) then(*guard, std::move(result));
-            },
-            Qt::QueuedConnection);
+        backOnMainThread(guard, std::move(then), work());
+    });
+}
+
+// The same on the keyring queue: after every keyring call asked before it, and before any after.
+template <typename Work, typename Then>
+void onKeyringQueue(SerialQueue& queue, AppState* state, Work work, Then then) {
+    QPointer<AppState> guard(state);
+    queue.post([guard, work = std::move(work), then = std::move(then)]() mutable {
+        backOnMainThread(guard, std::move(then), work());
     });
 }
 
@@ -64,16 +77,6 @@ std::string trimmedHorizontal(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// A password is there only when the store gives a non-empty text; a failure counts as none.
-bool storedPasswordPresent(const KeychainStore& keychain, const std::string& account) {
-    try {
-        const auto password = keychain.read(account);
-        return password && !password->empty();
-    } catch (...) {
-        return false;
-    }
-}
-
 std::string describe(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -84,6 +87,19 @@ std::string describe(const std::exception_ptr& failure) {
     } catch (...) {
         return "unknown error";
     }
+}
+
+// A password is there only when the store gives a non-empty text.
+template <typename Presence>
+Presence passwordPresence(const KeychainStore& keychain, const std::string& account) {
+    Presence presence;
+    try {
+        const auto password = keychain.read(account);
+        presence.present = password && !password->empty();
+    } catch (...) {
+        presence.failure = describe(std::current_exception());
+    }
+    return presence;
 }
 
 // Inside double quotes a POSIX shell still treats four characters specially, which a backslash
@@ -319,6 +335,15 @@ void AppState::goTo(FlowStep step) {
 // Saving and the stored password
 
 bool AppState::save() {
+    return save({});
+}
+
+void AppState::connectAndContinue() {
+    if (saving_) return;
+    save([this] { testConnection(); });
+}
+
+bool AppState::save(std::function<void()> then) {
     const std::string trimmed = trimmedHorizontal(config_->value().email);
     if (trimmed.empty()) {
         showToast(tr("Please enter your email."));
@@ -329,29 +354,60 @@ bool AppState::save() {
     persisting_ = false;
     config_->setValue(next);
     persisting_ = true;
-    bool wrotePassword = false;
     try {
         store_.save(config_->value());
-        if (!passwordInput_.isEmpty()) {
-            keychain_.save(passwordInput_.toStdString(), trimmed);
-            wrotePassword = true;
-            setPasswordInput(QString());
-        }
     } catch (...) {
-        const std::string detail = describe(std::current_exception());
-        AppLogger::error(Category::app, "Save failed");
-        showToast(tr("Couldn't save: ") + toQString(detail));
+        reportSaveFailure(describe(std::current_exception()));
         return false;
     }
-    // A password just written is there; otherwise the keyring is asked off the main thread.
-    if (wrotePassword) {
-        ++presenceGeneration_;
-        setHasSavedPassword(true);
-    } else {
+    if (passwordInput_.isEmpty()) {
         loadKeychainState();
+        AppLogger::info(Category::app, "Settings saved for " + AppLogger::redact(trimmed));
+        if (then) then();
+        return true;
     }
-    AppLogger::info(Category::app, "Settings saved for " + AppLogger::redact(trimmed));
+    // The keyring may wait behind the desktop's unlock prompt: the window must not.
+    const QString typed = passwordInput_;
+    setSaving(true);
+    onKeyringQueue(
+        keyringQueue_, this,
+        [keychain = keychain_, password = typed.toStdString(), account = trimmed]() -> std::optional<std::string> {
+            try {
+                keychain.save(password, account);
+                return std::nullopt;
+            } catch (...) {
+                return describe(std::current_exception());
+            }
+        },
+        [typed, account = trimmed, then = std::move(then)](AppState& state, std::optional<std::string> failure) {
+            state.finishSave(typed, account, failure, then);
+        });
     return true;
+}
+
+void AppState::finishSave(const QString& typed, const std::string& account, const std::optional<std::string>& failure,
+                          const std::function<void()>& then) {
+    setSaving(false);
+    if (failure) {
+        reportSaveFailure(*failure);
+        return;
+    }
+    // Emptied unless something else was typed meanwhile.
+    if (passwordInput_ == typed) setPasswordInput(QString());
+    if (config_->value().email == account) setHasSavedPassword(true);
+    AppLogger::info(Category::app, "Settings saved for " + AppLogger::redact(account));
+    if (then) then();
+}
+
+void AppState::reportSaveFailure(const std::string& detail) {
+    AppLogger::error(Category::app, "Save failed");
+    showToast(tr("Couldn't save: ") + toQString(detail));
+}
+
+void AppState::setSaving(bool value) {
+    if (value == saving_) return;
+    saving_ = value;
+    emit savingChanged();
 }
 
 void AppState::setHasSavedPassword(bool value) {
@@ -364,18 +420,23 @@ void AppState::setHasSavedPassword(bool value) {
 
 void AppState::loadKeychainState() {
     const std::string email = config_->value().email;
-    // Only the newest check counts: an older answer may come back later.
-    const auto generation = ++presenceGeneration_;
     if (email.empty()) {
         setHasSavedPassword(false);
         return;
     }
-    offMainThread(
-        this, [keychain = keychain_, email] { return storedPasswordPresent(keychain, email); },
-        [generation, email](AppState& state, bool present) {
-            if (generation == state.presenceGeneration_ && state.config_->value().email == email)
-                state.setHasSavedPassword(present);
-        });
+    onKeyringQueue(
+        keyringQueue_, this, [keychain = keychain_, email] { return passwordPresence<Presence>(keychain, email); },
+        [email](AppState& state, Presence presence) { state.applyPresence(email, presence); });
+}
+
+void AppState::applyPresence(const std::string& email, const Presence& presence) {
+    if (config_->value().email != email) return;  // an answer for an address no longer set
+    if (!presence.failure.empty()) {
+        // An unreadable keyring (a locked one, say) is no missing password: what was known stays.
+        showToast(tr("Couldn't read the app password from the keyring: ") + toQString(presence.failure));
+        return;
+    }
+    setHasSavedPassword(presence.present);
 }
 
 void AppState::persistConfigQuietly() {
@@ -383,6 +444,14 @@ void AppState::persistConfigQuietly() {
     try {
         store_.save(config_->value());
     } catch (...) {
+        // Not written, so the helper goes on with the file's settings: say so, and show those.
+        const std::string detail = describe(std::current_exception());
+        AppConfig inForce = config_->value();
+        inForce.safety = store_.load().safety;
+        persisting_ = false;
+        config_->setValue(inForce);
+        persisting_ = true;
+        showToast(tr("Couldn't save: ") + toQString(detail));
     }
 }
 
@@ -406,11 +475,10 @@ void AppState::deletePassword() {
     if (email.empty()) return;
     struct Outcome {
         std::string reason;  // why the deletion failed; empty when it did not
-        bool stillStored = false;
+        Presence presence;   // what is stored after it
     };
-    const auto generation = ++presenceGeneration_;
-    offMainThread(
-        this,
+    onKeyringQueue(
+        keyringQueue_, this,
         [keychain = keychain_, email] {
             Outcome outcome;
             try {
@@ -418,24 +486,25 @@ void AppState::deletePassword() {
             } catch (...) {
                 outcome.reason = describe(std::current_exception());
             }
-            outcome.stillStored = storedPasswordPresent(keychain, email);
+            outcome.presence = passwordPresence<Presence>(keychain, email);
             return outcome;
         },
-        [email, generation](AppState& state, Outcome outcome) {
-            // The flag follows the newest check, and only for the address that is set now.
-            if (generation == state.presenceGeneration_ && state.config_->value().email == email)
-                state.setHasSavedPassword(outcome.stillStored);
-            state.finishDeletePassword(outcome.reason, outcome.stillStored);
+        [email](AppState& state, Outcome outcome) {
+            state.finishDeletePassword(email, std::move(outcome.reason), outcome.presence);
         });
 }
 
-void AppState::finishDeletePassword(std::string reason, bool stillStored) {
-    if (reason.empty() && !stillStored) {
+void AppState::finishDeletePassword(const std::string& email, std::string reason, const Presence& presence) {
+    // The flag follows the check, for the address that is set now; a keyring it could not read
+    // leaves the flag as it was.
+    if (presence.failure.empty() && config_->value().email == email) setHasSavedPassword(presence.present);
+    if (reason.empty() && presence.failure.empty() && !presence.present) {
         showToast(tr("Removed the app password from the keyring."));
         return;
     }
-    // A failed deletion, or a password still there: say so, with what the keyring answered.
-    if (reason.empty()) reason = "the password is still stored";
+    // A failed deletion, or a password still there (or not known to be gone): say so, with what the
+    // keyring answered.
+    if (reason.empty()) reason = presence.failure.empty() ? "the password is still stored" : presence.failure;
     showToast(tr("Couldn't remove the app password from the keyring: ") + QString::fromStdString(reason));
 }
 
@@ -451,41 +520,47 @@ void AppState::testConnection() {
     setConnection(ConnectionState::Testing, QString());
     const AppConfig config = config_->value();
     const std::string typed = passwordInput_.toStdString();
-    struct Outcome {
-        bool noPassword = false;
-        IMAPConnectionTestResult result;
-    };
+    if (!typed.empty()) {
+        runConnectionTest(config, typed);
+        return;
+    }
+    // The stored password, read in its turn among the other keyring work.
+    onKeyringQueue(
+        keyringQueue_, this,
+        [keychain = keychain_, email = config.email] {
+            try {
+                return keychain.read(email).value_or(std::string());
+            } catch (...) {
+                return std::string();
+            }
+        },
+        [config](AppState& state, std::string password) { state.runConnectionTest(config, password); });
+}
+
+void AppState::runConnectionTest(const AppConfig& config, const std::string& password) {
+    if (password.empty()) {
+        finishConnectionTest(true, {});
+        return;
+    }
     offMainThread(
         this,
-        [config, typed, keychain = keychain_, makeClient = deps_.makeClient] {
-            Outcome outcome;
-            std::string password = typed;
-            if (password.empty()) {
-                try {
-                    password = keychain.read(config.email).value_or(std::string());
-                } catch (...) {
-                    password.clear();
-                }
-            }
-            if (password.empty()) {
-                outcome.noPassword = true;
-                return outcome;
-            }
+        [config, password, makeClient = deps_.makeClient] {
+            IMAPConnectionTestResult result;
             try {
                 auto client = makeClient ? makeClient(config, password) : IMAPClient::forConfig(config, password);
                 if (!client) {
-                    outcome.result.failedOtherwise = true;
-                    return outcome;
+                    result.failedOtherwise = true;
+                    return result;
                 }
-                outcome.result = runIMAPConnectionTest(*client);
+                result = runIMAPConnectionTest(*client);
             } catch (const IMAPError& e) {
-                outcome.result.error = e;
+                result.error = e;
             } catch (...) {
-                outcome.result.failedOtherwise = true;
+                result.failedOtherwise = true;
             }
-            return outcome;
+            return result;
         },
-        [](AppState& state, Outcome outcome) { state.finishConnectionTest(outcome.noPassword, outcome.result); });
+        [](AppState& state, IMAPConnectionTestResult result) { state.finishConnectionTest(false, result); });
 }
 
 void AppState::finishConnectionTest(bool noPassword, const IMAPConnectionTestResult& result) {

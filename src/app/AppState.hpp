@@ -3,9 +3,10 @@
 // AppState: the one observable object of the setup app. It holds the working copy of the
 // configuration, the password field, the connection test, the mirrored log, the toast, the current
 // onboarding screen, the Advanced sheet, the Claude Desktop registration and the UI language.
-// Everything is read and written on the main thread; the Keychain read, the connection test and
-// the wait for the desktop client run off it and report back on the main thread. No operation
-// throws to a screen: each reports through `toast`, `connectionState` or its result.
+// Everything is read and written on the main thread; the keyring work (one call at a time, in the
+// order asked), the connection test and the wait for the desktop client run off it and report back
+// on the main thread. No operation throws to a screen: each reports through `toast`,
+// `connectionState` or its result.
 
 #include <QObject>
 #include <QPointer>
@@ -14,13 +15,16 @@
 #include <QTranslator>
 #include <QVariantList>
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/AppConfigModel.hpp"
 #include "app/AppServices.hpp"
 #include "app/LogListModel.hpp"
+#include "app/SerialQueue.hpp"
 #include "core/AppLanguage.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/KeychainStore.hpp"
@@ -34,6 +38,8 @@ class AppState : public QObject {
     Q_PROPERTY(mossgate::AppConfigModel* config READ config CONSTANT)
     Q_PROPERTY(QString passwordInput READ passwordInput WRITE setPasswordInput NOTIFY passwordInputChanged)
     Q_PROPERTY(bool hasSavedPassword READ hasSavedPassword NOTIFY hasSavedPasswordChanged)
+    // A typed password is being stored in the keyring (which may wait for the desktop's prompt).
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(ConnectionState connectionState READ connectionState NOTIFY connectionStateChanged)
     // The message of a finished test (success or failure); empty otherwise.
     Q_PROPERTY(QString connectionMessage READ connectionMessage NOTIFY connectionStateChanged)
@@ -103,6 +109,7 @@ class AppState : public QObject {
     QString passwordInput() const { return passwordInput_; }
     void setPasswordInput(const QString& text);
     bool hasSavedPassword() const { return hasSavedPassword_; }
+    bool saving() const { return saving_; }
     ConnectionState connectionState() const { return connectionState_; }
     QString connectionMessage() const { return connectionMessage_; }
     LogListModel* logs() const { return logs_; }
@@ -131,8 +138,15 @@ class AppState : public QObject {
     void setLanguage(AppLanguage language);
     void chooseLanguage(AppLanguage language);
     Q_INVOKABLE void goTo(mossgate::AppState::FlowStep step);
+    // Refused or failed at once: false. Otherwise true; a typed password is then stored off the main
+    // thread (`saving` meanwhile), and a failure there is told by the toast.
     Q_INVOKABLE bool save();
+    // The sign-in screen's connect action: save, then test once the save went through. Ignored while
+    // a password is still being stored.
+    Q_INVOKABLE void connectAndContinue();
     Q_INVOKABLE void loadKeychainState();
+    // Writes the configuration while an address is set. A write that fails is told by the toast, and
+    // the safety settings go back to the file's, the ones the helper goes on with.
     Q_INVOKABLE void persistConfigQuietly();
     Q_INVOKABLE void setMode(bool allowChanges);
     Q_INVOKABLE void testConnection();
@@ -163,6 +177,7 @@ class AppState : public QObject {
   signals:
     void passwordInputChanged();
     void hasSavedPasswordChanged();
+    void savingChanged();
     void connectionStateChanged();
     void toastChanged();
     void flowStepChanged();
@@ -178,9 +193,21 @@ class AppState : public QObject {
     void applyLanguage(AppLanguage language);
     void applyTranslator();
     void appendLog(const LogEntry& entry);
-    void finishDeletePassword(std::string reason, bool stillStored);
+    // What the keyring said of the stored password.
+    struct Presence {
+        bool present = false;
+        std::string failure;  // why it could not be read (a locked keyring, say); empty when it answered
+    };
+    bool save(std::function<void()> then);
+    void finishSave(const QString& typed, const std::string& account, const std::optional<std::string>& failure,
+                    const std::function<void()>& then);
+    void reportSaveFailure(const std::string& detail);
+    void setSaving(bool value);
+    void applyPresence(const std::string& email, const Presence& presence);
+    void finishDeletePassword(const std::string& email, std::string reason, const Presence& presence);
     void setHasSavedPassword(bool value);
     void setConnection(ConnectionState state, const QString& message);
+    void runConnectionTest(const AppConfig& config, const std::string& password);
     void finishConnectionTest(bool noPassword, const IMAPConnectionTestResult& result);
     void finishRestart(DesktopClientControl::QuitResult result);
     void setRestarting(bool restarting);
@@ -195,6 +222,7 @@ class AppState : public QObject {
     LogListModel* recentLogs_ = nullptr;
     QString passwordInput_;
     bool hasSavedPassword_ = false;
+    bool saving_ = false;
     ConnectionState connectionState_ = ConnectionState::Idle;
     QString connectionMessage_;
     QString toast_;
@@ -206,7 +234,8 @@ class AppState : public QObject {
     QTranslator* translator_ = nullptr;
     bool translatorInstalled_ = false;
     bool persisting_ = true;
-    std::uint64_t presenceGeneration_ = 0;
+    // Every keyring call of the state, one at a time, in the order asked.
+    SerialQueue keyringQueue_;
 };
 
 }  // namespace mossgate

@@ -13,6 +13,7 @@
 #include "core/ClientConfigBlock.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/EmailRiskDetector.hpp"
+#include "core/KeychainBackend.hpp"
 #include "core/KeychainError.hpp"
 #include "core/KeychainStore.hpp"
 #include "imap/IMAPClient.hpp"
@@ -146,8 +147,13 @@ int testConnection() {
     std::optional<std::string> password;
     try {
         password = KeychainStore::shared().read(config.email);
-    } catch (const KeychainError&) {
-        // The store's own text is not shown here; the message below says what to do.
+    } catch (const KeychainError& e) {
+        // A locked keyring is no missing password: its own text says what stands in the way.
+        if (e.status() == KeychainStatus::interactionNotAllowed) {
+            printErr(e.description());
+            return 1;
+        }
+        // Any other failure: the message below says what to do.
     }
     if (!password || password->empty()) {
         printErr("No app password in Keychain for " + AppLogger::redact(config.email) + ".");

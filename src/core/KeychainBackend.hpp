@@ -55,7 +55,9 @@ class KeychainBackend {
 
 // The Secret Service (libsecret): schema "com.brackwell.mossgate" with the attributes
 // `service` and `account`, default collection. Linux has no access groups, so it answers
-// the group variant with missingEntitlement and serves the plain one.
+// the group variant with missingEntitlement and serves the plain one. A locked item is unlocked
+// first (the desktop's prompt); one that stays locked is interactionNotAllowed with the keyring's
+// message, never itemNotFound.
 std::shared_ptr<KeychainBackend> secretServiceBackend();
 
 }  // namespace mossgate

@@ -4,12 +4,18 @@
 // when the program starts: they are a dozen libraries, loading them took about a quarter of
 // the time to the MCP initialize reply, and a run that never reaches the Keychain need not
 // pay for them. The headers still give every function its type.
+//
+// Items are reached by their D-Bus paths, never as SecretItem objects: those are D-Bus proxies
+// whose set-up leaks a little on every thread but the main one, and every call here may run on a
+// worker thread.
 
 #include "core/KeychainBackend.hpp"
 #include "core/MossgateConstants.hpp"
 
 #include <dlfcn.h>
 #include <glib.h>
+// The path-level calls (secret-paths.h), stable in practice since libsecret 0.18.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -37,9 +43,28 @@ struct SecretLibrary {
     decltype(&::secret_value_new) valueNew = nullptr;
     decltype(&::secret_value_get) valueGet = nullptr;
     decltype(&::secret_value_unref) valueUnref = nullptr;
+    decltype(&::g_strfreev) strfreev = nullptr;
+    decltype(&::g_object_ref) objectRef = nullptr;
+    decltype(&::g_object_unref) objectUnref = nullptr;
+    decltype(&::g_main_context_new) contextNew = nullptr;
+    decltype(&::g_main_context_unref) contextUnref = nullptr;
+    decltype(&::g_main_context_push_thread_default) pushThreadDefault = nullptr;
+    decltype(&::g_main_context_pop_thread_default) popThreadDefault = nullptr;
+    decltype(&::g_main_context_iteration) iteration = nullptr;
+    decltype(&::g_variant_new) variantNew = nullptr;
+    decltype(&::g_variant_unref) variantUnref = nullptr;
+    decltype(&::g_dbus_proxy_get_connection) proxyConnection = nullptr;
+    decltype(&::g_dbus_proxy_get_name) proxyName = nullptr;
+    decltype(&::g_dbus_connection_call_sync) callSync = nullptr;
+    decltype(&::g_dbus_error_strip_remote_error) stripRemoteError = nullptr;
     decltype(&::secret_password_storev_binary_sync) storeBinary = nullptr;
-    decltype(&::secret_password_lookupv_binary_sync) lookupBinary = nullptr;
-    decltype(&::secret_password_clearv_sync) clear = nullptr;
+    decltype(&::secret_service_get_sync) serviceGet = nullptr;
+    decltype(&::secret_service_get_session_dbus_path) sessionPath = nullptr;
+    decltype(&::secret_service_search_for_dbus_paths_sync) searchPaths = nullptr;
+    decltype(&::secret_service_unlock_dbus_paths) unlockPaths = nullptr;
+    decltype(&::secret_service_unlock_dbus_paths_finish) unlockPathsFinish = nullptr;
+    decltype(&::secret_service_get_secret_for_dbus_path_sync) secretAtPath = nullptr;
+    decltype(&::secret_service_delete_item_dbus_path_sync) deleteAtPath = nullptr;
 
     // Why the library could not be used; empty once it is loaded.
     std::string loadError;
@@ -76,9 +101,28 @@ SecretLibrary loadSecretLibrary() {
     bind(lib.valueNew, "secret_value_new");
     bind(lib.valueGet, "secret_value_get");
     bind(lib.valueUnref, "secret_value_unref");
+    bind(lib.strfreev, "g_strfreev");
+    bind(lib.objectRef, "g_object_ref");
+    bind(lib.objectUnref, "g_object_unref");
+    bind(lib.contextNew, "g_main_context_new");
+    bind(lib.contextUnref, "g_main_context_unref");
+    bind(lib.pushThreadDefault, "g_main_context_push_thread_default");
+    bind(lib.popThreadDefault, "g_main_context_pop_thread_default");
+    bind(lib.iteration, "g_main_context_iteration");
+    bind(lib.variantNew, "g_variant_new");
+    bind(lib.variantUnref, "g_variant_unref");
+    bind(lib.proxyConnection, "g_dbus_proxy_get_connection");
+    bind(lib.proxyName, "g_dbus_proxy_get_name");
+    bind(lib.callSync, "g_dbus_connection_call_sync");
+    bind(lib.stripRemoteError, "g_dbus_error_strip_remote_error");
     bind(lib.storeBinary, "secret_password_storev_binary_sync");
-    bind(lib.lookupBinary, "secret_password_lookupv_binary_sync");
-    bind(lib.clear, "secret_password_clearv_sync");
+    bind(lib.serviceGet, "secret_service_get_sync");
+    bind(lib.sessionPath, "secret_service_get_session_dbus_path");
+    bind(lib.searchPaths, "secret_service_search_for_dbus_paths_sync");
+    bind(lib.unlockPaths, "secret_service_unlock_dbus_paths");
+    bind(lib.unlockPathsFinish, "secret_service_unlock_dbus_paths_finish");
+    bind(lib.secretAtPath, "secret_service_get_secret_for_dbus_path_sync");
+    bind(lib.deleteAtPath, "secret_service_delete_item_dbus_path_sync");
     if (!lib.loadError.empty()) return lib;
     // GLib writes its debug and info lines to standard output by default, which belongs to
     // the MCP transport.
@@ -116,6 +160,12 @@ struct ErrorFree {
 };
 struct ValueUnref {
     void operator()(SecretValue* value) const { secretLibrary().valueUnref(value); }
+};
+struct ObjectUnref {
+    void operator()(gpointer object) const { secretLibrary().objectUnref(object); }
+};
+struct StrvFree {
+    void operator()(gchar** paths) const { secretLibrary().strfreev(paths); }
 };
 
 using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
@@ -172,6 +222,85 @@ KeychainResult missingEntitlement() {
     return {KeychainStatus::missingEntitlement, {}, std::nullopt};
 }
 
+using Service = std::unique_ptr<SecretService, ObjectUnref>;
+using Paths = std::unique_ptr<gchar*, StrvFree>;
+
+bool any(const Paths& paths) {
+    return paths && paths.get()[0];
+}
+
+void keepResult(GObject*, GAsyncResult* result, gpointer slot) {
+    *static_cast<GAsyncResult**>(slot) = static_cast<GAsyncResult*>(secretLibrary().objectRef(result));
+}
+
+// Asks the desktop to unlock the items (its prompt) and waits for the answer, in a main context of
+// its own. libsecret's *_sync calls drop their context while GDBus still has the prompt's clean-up
+// queued on it, which leaks; this one runs that clean-up before it goes. The number unlocked, or -1.
+gint unlockPaths(const SecretLibrary& lib, SecretService* service, gchar** paths, GError** error) {
+    GMainContext* context = lib.contextNew();
+    lib.pushThreadDefault(context);
+    GAsyncResult* result = nullptr;
+    lib.unlockPaths(service, const_cast<const gchar**>(paths), nullptr, &keepResult, &result);
+    while (!result) lib.iteration(context, TRUE);
+    const gint unlocked = lib.unlockPathsFinish(service, result, nullptr, error);
+    lib.objectUnref(result);
+    while (lib.iteration(context, FALSE)) {
+    }
+    lib.popThreadDefault(context);
+    lib.contextUnref(context);
+    return unlocked;
+}
+
+struct Matches {
+    Service service;
+    Paths unlocked;
+    Paths locked;
+};
+
+// The items that match the query, by D-Bus path, with the desktop asked first to unlock the locked
+// ones (its prompt); one that stays locked is listed as locked. libsecret's own lookup and clear
+// skip such items without a word, so they would read as "not found". `all`: unlock every locked
+// match; else only when no unlocked one is there, as lookup would take that one.
+KeychainResult findUnlocking(const SecretLibrary& lib, const KeychainQuery& query, bool all, Matches& out) {
+    GError* error = nullptr;
+    out.service.reset(lib.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    if (!out.service)
+        return error ? failure(lib, error) : KeychainResult{KeychainStatus::notAvailable, {}, std::nullopt};
+    const Attributes table = attributes(lib, query);
+    auto search = [&] {
+        gchar** unlocked = nullptr;
+        gchar** locked = nullptr;
+        const gboolean found =
+            lib.searchPaths(out.service.get(), schema(), table.get(), nullptr, &unlocked, &locked, &error);
+        out.unlocked.reset(unlocked);
+        out.locked.reset(locked);
+        return found;
+    };
+    if (!search()) return error ? failure(lib, error) : KeychainResult{};
+    if (!any(out.locked) || (!all && any(out.unlocked))) return {};
+    // Dismissed or impossible (no display), the prompt leaves the items locked without an error.
+    if (unlockPaths(lib, out.service.get(), out.locked.get(), &error) < 0 || error)
+        return error ? failure(lib, error) : KeychainResult{KeychainStatus::interactionNotAllowed, {}, std::nullopt};
+    if (!search()) return error ? failure(lib, error) : KeychainResult{};
+    return {};
+}
+
+// Why a locked item withholds its secret, in the keyring's words: the item's own GetSecret says it,
+// where the service-wide call that libsecret makes leaves the item out in silence.
+KeychainResult lockedRefusal(const SecretLibrary& lib, SecretService* service, const gchar* path) {
+    auto* proxy = reinterpret_cast<GDBusProxy*>(service);
+    const gchar* session = lib.sessionPath(service);
+    lib.secretErrorQuark();  // maps the Secret Service's D-Bus errors onto libsecret's codes
+    GError* error = nullptr;
+    GVariant* reply = lib.callSync(
+        lib.proxyConnection(proxy), lib.proxyName(proxy), path, "org.freedesktop.Secret.Item", "GetSecret",
+        lib.variantNew("(o)", session ? session : "/"), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    if (reply) lib.variantUnref(reply);
+    if (!error) return {KeychainStatus::interactionNotAllowed, {}, std::nullopt};
+    lib.stripRemoteError(error);
+    return failure(lib, error);
+}
+
 class SecretServiceBackend final : public KeychainBackend {
   public:
     KeychainResult add(const KeychainQuery& query, std::string_view data) override {
@@ -193,11 +322,18 @@ class SecretServiceBackend final : public KeychainBackend {
         if (isGroupVariant(query)) return missingEntitlement();
         const SecretLibrary& lib = secretLibrary();
         if (!lib.loadError.empty()) return unavailable(lib);
+        Matches matches;
+        if (KeychainResult found = findUnlocking(lib, query, false, matches); found.status != KeychainStatus::success)
+            return found;
+        if (!any(matches.unlocked)) {
+            if (any(matches.locked)) return lockedRefusal(lib, matches.service.get(), matches.locked.get()[0]);
+            return {KeychainStatus::itemNotFound, {}, std::nullopt};
+        }
         GError* error = nullptr;
-        const Attributes table = attributes(lib, query);
-        std::unique_ptr<SecretValue, ValueUnref> value(lib.lookupBinary(schema(), table.get(), nullptr, &error));
+        const std::unique_ptr<SecretValue, ValueUnref> value(
+            lib.secretAtPath(matches.service.get(), matches.unlocked.get()[0], nullptr, &error));
         if (error) return failure(lib, error);
-        if (!value) return {KeychainStatus::itemNotFound, {}, std::nullopt};
+        if (!value) return {KeychainStatus::success, {}, std::nullopt};
         gsize length = 0;
         const gchar* bytes = lib.valueGet(value.get(), &length);
         return {KeychainStatus::success, {}, std::string(bytes ? bytes : "", bytes ? length : 0)};
@@ -207,11 +343,20 @@ class SecretServiceBackend final : public KeychainBackend {
         if (isGroupVariant(query)) return missingEntitlement();
         const SecretLibrary& lib = secretLibrary();
         if (!lib.loadError.empty()) return unavailable(lib);
-        GError* error = nullptr;
-        const Attributes table = attributes(lib, query);
-        const gboolean removed = lib.clear(schema(), table.get(), nullptr, &error);
-        if (error) return failure(lib, error);
-        return {removed ? KeychainStatus::success : KeychainStatus::itemNotFound, {}, std::nullopt};
+        Matches matches;
+        if (KeychainResult found = findUnlocking(lib, query, true, matches); found.status != KeychainStatus::success)
+            return found;
+        if (!any(matches.unlocked) && !any(matches.locked)) return {KeychainStatus::itemNotFound, {}, std::nullopt};
+        // Every match goes; one still locked refuses with the keyring's reason.
+        for (const Paths* paths : {&matches.unlocked, &matches.locked}) {
+            for (gchar** path = paths->get(); path && *path; ++path) {
+                GError* error = nullptr;
+                if (!lib.deleteAtPath(matches.service.get(), *path, nullptr, &error))
+                    return error ? failure(lib, error)
+                                 : KeychainResult{KeychainStatus::internalComponent, {}, std::nullopt};
+            }
+        }
+        return {};
     }
 };
 

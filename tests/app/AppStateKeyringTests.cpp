@@ -24,7 +24,8 @@ TEST(AppStateKeyring, SavesFindsAndDeletesThePassword) {
         state->config()->setEmail(QString::fromStdString(account));
         state->setPasswordInput("app-pass-word");
         ASSERT_TRUE(state->save()) << state->toast().toStdString();
-        EXPECT_TRUE(state->hasSavedPassword());
+        ASSERT_TRUE(waitUntil([&] { return !state->saving(); }));
+        EXPECT_TRUE(state->hasSavedPassword()) << state->toast().toStdString();
     }
     auto state = f.makeState();
     EXPECT_FALSE(state->hasSavedPassword());

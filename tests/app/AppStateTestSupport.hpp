@@ -141,6 +141,30 @@ class Gate {
     bool open_ = false;
 };
 
+// A keyring that answers reads and writes after `delay`, as one waiting behind the desktop's
+// unlock prompt; deletions go through at once.
+class SlowKeychain : public KeychainBackend {
+  public:
+    explicit SlowKeychain(std::shared_ptr<MemoryKeychain> inner,
+                          std::chrono::milliseconds delay = std::chrono::seconds(2))
+        : inner_(std::move(inner)), delay_(delay) {}
+    std::atomic<int> adds{0};
+    KeychainResult add(const KeychainQuery& q, std::string_view data) override {
+        std::this_thread::sleep_for(delay_);
+        ++adds;
+        return inner_->add(q, data);
+    }
+    KeychainResult copy(const KeychainQuery& q) override {
+        std::this_thread::sleep_for(delay_);
+        return inner_->copy(q);
+    }
+    KeychainResult remove(const KeychainQuery& q) override { return inner_->remove(q); }
+
+  private:
+    std::shared_ptr<MemoryKeychain> inner_;
+    std::chrono::milliseconds delay_;
+};
+
 // The connection test's view of a server: what connect and selectInbox do.
 struct FakeServer {
     std::optional<IMAPError> connectError;

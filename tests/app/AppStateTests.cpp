@@ -88,6 +88,9 @@ TEST(AppStateSave, TrimsSpacesAndTabsStoresThePasswordAsTypedAndClearsTheField) 
     ASSERT_TRUE(state->save());
     EXPECT_EQ(state->config()->value().email, "me@icloud.com");
     EXPECT_EQ(f.savedConfig().email, "me@icloud.com");
+    // The password goes to the keyring off the main thread.
+    EXPECT_TRUE(state->saving());
+    ASSERT_TRUE(waitUntil([&] { return !state->saving(); }));
     EXPECT_EQ(f.keychainBackend->items.at("me@icloud.com"), " abcd-efgh ");
     EXPECT_TRUE(state->passwordInput().isEmpty());
     EXPECT_TRUE(state->hasSavedPassword());
@@ -135,12 +138,43 @@ TEST(AppStateSave, AKeychainFailureIsShownAfterTheFileWasWritten) {
     state->config()->setEmail("me@icloud.com");
     state->setPasswordInput("pw");
     f.keychainBackend->failure = KeychainStatus::interactionNotAllowed;
-    EXPECT_FALSE(state->save());
+    EXPECT_TRUE(state->save());  // the keyring answers later
+    ASSERT_TRUE(waitUntil([&] { return !state->saving(); }));
     EXPECT_TRUE(state->toast().startsWith("Couldn't save: Keychain error -25308")) << state->toast().toStdString();
     EXPECT_EQ(f.savedConfig().email, "me@icloud.com");
     EXPECT_EQ(state->passwordInput(), "pw");
     EXPECT_FALSE(state->hasSavedPassword());
     ASSERT_TRUE(waitUntil([&] { return logged(*state, "Save failed"); }));
+}
+
+// The sign-in screen's connect action: the test starts only once the password is stored, and a
+// second press while it is being stored starts nothing.
+TEST(AppStateSave, ConnectAndContinueTestsOnlyAfterThePasswordIsStoredAndTakesNoSecondPress) {
+    StateFixture f;
+    auto slow = std::make_shared<SlowKeychain>(f.keychainBackend, std::chrono::milliseconds(300));
+    f.keychainOverride = slow;
+    auto state = f.makeState();
+    state->goTo(Step::SignIn);
+    state->config()->setEmail("me@icloud.com");
+    state->setPasswordInput("pw");
+    f.keychainBackend->failure = KeychainStatus::interactionNotAllowed;
+    state->connectAndContinue();
+    EXPECT_TRUE(state->saving());
+    ASSERT_TRUE(waitUntil([&] { return !state->saving(); }));
+    spin(std::chrono::milliseconds(100));
+    EXPECT_TRUE(state->toast().startsWith("Couldn't save: Keychain error -25308")) << state->toast().toStdString();
+    EXPECT_EQ(state->connectionState(), Connection::Idle);
+    EXPECT_EQ(f.server->clientsMade, 0);
+
+    f.keychainBackend->failure.reset();
+    state->connectAndContinue();
+    state->connectAndContinue();
+    EXPECT_EQ(state->connectionState(), Connection::Idle) << "no test before the password is stored";
+    ASSERT_TRUE(waitUntil([&] { return state->flowStep() == Step::ChooseMode; }));
+    EXPECT_EQ(slow->adds, 2);
+    EXPECT_EQ(f.server->clientsMade, 1);
+    EXPECT_EQ(f.server->lastPassword, "pw");
+    EXPECT_TRUE(state->passwordInput().isEmpty());
 }
 
 TEST(AppStateSave, AFileFailureStopsBeforeTheKeychain) {
@@ -174,6 +208,52 @@ TEST(AppStateEdits, AreWrittenOnlyWhileAnAddressIsSet) {
     state->config()->safety()->setMaxFetch(9);
     EXPECT_EQ(f.savedConfig().safety.maxFetch, 7);
 }
+
+// An edit that cannot be written says so, with the reason, and the working copy shows the safety
+// settings the helper goes on with: the ones it reads from the file.
+struct UnwritableCase {
+    const char* name;
+    std::function<void(const fs::path& file)> spoil;
+};
+
+class UnwritableConfig : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableConfig, AnEditSaysItWasNotSavedAndShowsTheSettingsInForce) {
+    StateFixture f;
+    AppConfig config = signedInConfig();
+    config.safety.maxFetch = 7;  // differs from what the spoiled file gives
+    f.writeConfig(config);
+    auto state = f.makeState();
+    GetParam().spoil(f.store().configURL());
+    const SafetySettings inForce = f.store().load().safety;
+    ASSERT_NE(inForce, config.safety);
+
+    state->config()->safety()->setAllowTrash(true);
+    EXPECT_TRUE(state->toast().startsWith("Couldn't save: ")) << state->toast().toStdString();
+    EXPECT_GT(state->toast().size(), QStringLiteral("Couldn't save: ").size()) << "with the reason";
+    EXPECT_EQ(state->config()->value().safety, inForce);
+    EXPECT_EQ(state->config()->value().email, "user@example.com");
+
+    state->setLanguage(AppLanguage::japanese);
+    state->config()->safety()->setReadOnly(!inForce.readOnly);
+    EXPECT_TRUE(state->toast().startsWith("保存に失敗しました: ")) << state->toast().toStdString();
+    EXPECT_EQ(state->config()->value().safety, inForce);
+    state->setLanguage(AppLanguage::english);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnwritableConfig,
+                         ::testing::Values(UnwritableCase{"LinkToItself",
+                                                          [](const fs::path& file) {
+                                                              fs::remove(file);
+                                                              fs::create_symlink(file.filename(), file);
+                                                          }},
+                                           UnwritableCase{"DanglingLinkIntoAMissingFolder",
+                                                          [](const fs::path& file) {
+                                                              fs::remove(file);
+                                                              fs::create_symlink(
+                                                                  file.parent_path() / "gone" / "config.json", file);
+                                                          }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppStateMode, ReadOnlyAfterAllowChangesKeepsTheThreeSwitchesOn) {
     StateFixture f;
@@ -263,6 +343,8 @@ TEST(AppStateLanguage, EveryStateTextHasItsJapanese) {
         {"Removed the app password from the keyring.", "キーリングからアプリ用パスワードを削除しました。"},
         {"Couldn't remove the app password from the keyring: ",
          "キーリングからアプリ用パスワードを削除できませんでした: "},
+        {"Couldn't read the app password from the keyring: ",
+         "キーリングからアプリ用パスワードを読み取れませんでした: "},
         {"No app password. Type it in, then press Connect.",
          "アプリ用パスワードがありません。入力して「接続」を押してください。"},
         {"Connection failed.", "接続に失敗しました。"},
@@ -462,7 +544,7 @@ TEST(AppStatePassword, APasswordStillThereAfterDeleteIsNoSuccess) {
     EXPECT_TRUE(state->hasSavedPassword());
 }
 
-TEST(AppStatePassword, LoadKeychainStateCountsAnEmptyOrUnreadablePasswordAsNone) {
+TEST(AppStatePassword, LoadKeychainStateCountsAnEmptyPasswordAsNone) {
     StateFixture f;
     f.writeConfig(signedInConfig());
     f.keychainBackend->items["user@example.com"] = "";
@@ -473,9 +555,34 @@ TEST(AppStatePassword, LoadKeychainStateCountsAnEmptyOrUnreadablePasswordAsNone)
     f.keychainBackend->items["user@example.com"] = "pw";
     state->loadKeychainState();
     ASSERT_TRUE(waitUntil([&] { return state->hasSavedPassword(); }));
-    f.keychainBackend->failure = KeychainStatus::notAvailable;
+    EXPECT_TRUE(state->toast().isEmpty());
+}
+
+// A keyring that cannot be read (locked, or out of reach) is no missing password: the check and the
+// deletion say why, and what was known stays. (The real locked keyring: AppStateLockedKeyringTests.)
+TEST(AppStatePassword, AnUnreadableKeyringIsNoMissingPassword) {
+    StateFixture f;
+    f.writeConfig(signedInConfig());
+    f.keychainBackend->items["user@example.com"] = "pw";
+    auto state = f.makeState();
     state->loadKeychainState();
-    ASSERT_TRUE(waitUntil([&] { return !state->hasSavedPassword(); }));
+    ASSERT_TRUE(waitUntil([&] { return state->hasSavedPassword(); }));
+    for (const std::int32_t status : {KeychainStatus::interactionNotAllowed, KeychainStatus::notAvailable}) {
+        const QString reason = QStringLiteral("Keychain error %1: scripted failure").arg(status);
+        f.keychainBackend->failure = status;
+        state->loadKeychainState();
+        ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); })) << status;
+        EXPECT_EQ(state->toast(), "Couldn't read the app password from the keyring: " + reason);
+        EXPECT_TRUE(state->hasSavedPassword()) << status;
+
+        state->deletePassword();
+        ASSERT_TRUE(waitUntil([&] { return state->toast().startsWith("Couldn't remove"); })) << status;
+        EXPECT_EQ(state->toast(), "Couldn't remove the app password from the keyring: " + reason);
+        EXPECT_TRUE(state->hasSavedPassword()) << status;
+        f.keychainBackend->failure.reset();
+        EXPECT_EQ(f.keychainBackend->items.count("user@example.com"), 1u);
+        state->showToast(QString());
+    }
 }
 
 // A store whose first read waits at a gate.
@@ -510,11 +617,53 @@ TEST(AppStatePassword, AnOlderCheckThatAnswersLateDoesNotWin) {
     state->loadKeychainState();  // finds the password, then waits
     spin(std::chrono::milliseconds(50));
     state->deletePassword();
-    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
-    EXPECT_FALSE(state->hasSavedPassword());
+    spin(std::chrono::milliseconds(100));
+    EXPECT_TRUE(state->toast().isEmpty()) << "the deletion waits for the check before it";
     gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_EQ(state->toast(), "Removed the app password from the keyring.");
+    EXPECT_FALSE(state->hasSavedPassword());
     spin(std::chrono::milliseconds(200));
     EXPECT_FALSE(state->hasSavedPassword());
+}
+
+// A store whose first deletion waits at a gate.
+class FirstRemoveWaits : public KeychainBackend {
+  public:
+    FirstRemoveWaits(std::shared_ptr<MemoryKeychain> inner, std::shared_ptr<Gate> gate)
+        : inner_(std::move(inner)), gate_(std::move(gate)) {}
+    std::atomic<bool> removing{false};
+    KeychainResult add(const KeychainQuery& q, std::string_view data) override { return inner_->add(q, data); }
+    KeychainResult copy(const KeychainQuery& q) override { return inner_->copy(q); }
+    KeychainResult remove(const KeychainQuery& q) override {
+        if (!removing.exchange(true)) gate_->wait();
+        return inner_->remove(q);
+    }
+
+  private:
+    std::shared_ptr<MemoryKeychain> inner_;
+    std::shared_ptr<Gate> gate_;
+};
+
+// Keyring work runs in the order asked, one call at a time.
+TEST(AppStatePassword, ADeleteStillRunningDoesNotEraseAPasswordSavedAfterIt) {
+    StateFixture f;
+    f.writeConfig(signedInConfig());
+    f.keychainBackend->items["user@example.com"] = "old";
+    auto gate = std::make_shared<Gate>();
+    auto store = std::make_shared<FirstRemoveWaits>(f.keychainBackend, gate);
+    f.keychainOverride = store;
+    auto state = f.makeState();
+    state->deletePassword();
+    ASSERT_TRUE(waitUntil([&] { return store->removing.load(); }));
+    state->setPasswordInput("new");
+    ASSERT_TRUE(state->save());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty() && state->passwordInput().isEmpty(); }));
+    EXPECT_EQ(state->toast(), "Removed the app password from the keyring.");
+    spin(std::chrono::milliseconds(100));
+    EXPECT_EQ(f.keychainBackend->items["user@example.com"], "new");
+    EXPECT_TRUE(state->hasSavedPassword());
 }
 
 // The connection test over a stand-in client (the real server: AppStateDovecotTests)
@@ -658,20 +807,6 @@ TEST(AppStateConnection, AResultAfterTheStateIsGoneDoesNothing) {
 // Nothing slow on the main thread: a 2-second keyring, server or client quit leaves the event loop
 // running (a 10 ms timer keeps firing) while the state waits.
 
-class SlowKeychain : public KeychainBackend {
-  public:
-    explicit SlowKeychain(std::shared_ptr<MemoryKeychain> inner) : inner_(std::move(inner)) {}
-    KeychainResult add(const KeychainQuery& q, std::string_view data) override { return inner_->add(q, data); }
-    KeychainResult copy(const KeychainQuery& q) override {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        return inner_->copy(q);
-    }
-    KeychainResult remove(const KeychainQuery& q) override { return inner_->remove(q); }
-
-  private:
-    std::shared_ptr<MemoryKeychain> inner_;
-};
-
 // Ticks of a 10 ms main-thread timer until `done`.
 int ticksUntil(const std::function<bool()>& done) {
     int ticks = 0;
@@ -704,6 +839,14 @@ TEST(AppStateMainThread, StaysFreeWhileTheKeyringIsSlow) {
     EXPECT_LT(call.elapsed(), 1000);
     EXPECT_GT(ticksUntil([&] { return !state->toast().isEmpty(); }), 50);
     EXPECT_EQ(state->toast(), "Removed the app password from the keyring.");
+
+    // Storing a typed password waits for the keyring too.
+    state->setPasswordInput("typed");
+    call.restart();
+    EXPECT_TRUE(state->save());
+    EXPECT_LT(call.elapsed(), 1000);
+    EXPECT_GT(ticksUntil([&] { return state->hasSavedPassword() && state->passwordInput().isEmpty(); }), 50);
+    EXPECT_EQ(f.keychainBackend->items["user@example.com"], "typed");
 }
 
 TEST(AppStateMainThread, StaysFreeWhileTheServerIsSlow) {

@@ -26,3 +26,8 @@ mossgate_test(NAME app_keyring_tests
   LABELS keyring)
 # The desktop tests declare a QObject of their own.
 set_target_properties(app_desktop_tests PROPERTIES AUTOMOC ON)
+
+# Locks its keyring: in a session of its own.
+mossgate_test(NAME app_locked_keyring_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/AppStateLockedKeyringTests.cpp ${_app_main} LIBS mossgate_app_state
+  LABELS keyring OWN_KEYRING)

@@ -11,3 +11,9 @@ target_compile_definitions(cli_connection_tests PRIVATE MOSSGATE_CLI_PATH="$<TAR
 add_dependencies(cli_connection_tests mossgate-cli)
 mossgate_use_dovecot(cli_connection_tests dovecot dovecot_nomove)
 mossgate_use_keyring(cli_connection_tests)
+
+# Locks its keyring: in a session of its own.
+mossgate_test(NAME cli_locked_keyring_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CLILockedKeyringTests.cpp
+  LIBS mossgate_core mossgate_mcp LABELS keyring OWN_KEYRING)
+target_compile_definitions(cli_locked_keyring_tests PRIVATE MOSSGATE_CLI_PATH="$<TARGET_FILE:mossgate-cli>")
+add_dependencies(cli_locked_keyring_tests mossgate-cli)

@@ -15,3 +15,6 @@ set_tests_properties(core_secret_service_unreachable_tests PROPERTIES
 mossgate_test(NAME core_json_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/JSONValueTests.cpp ${CMAKE_CURRENT_LIST_DIR}/ClientConfigBlockTests.cpp
   LIBS mossgate_core)
+# Locks its keyring: in a session of its own.
+mossgate_test(NAME core_secret_service_locked_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceLockedTests.cpp
+              LIBS mossgate_core LABELS keyring OWN_KEYRING)

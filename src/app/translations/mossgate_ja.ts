@@ -725,6 +725,10 @@
         <translation>キーリングからアプリ用パスワードを削除できませんでした: </translation>
     </message>
     <message>
+        <source>Couldn&apos;t read the app password from the keyring: </source>
+        <translation>キーリングからアプリ用パスワードを読み取れませんでした: </translation>
+    </message>
+    <message>
         <source>No app password. Type it in, then press Connect.</source>
         <translation>アプリ用パスワードがありません。入力して「接続」を押してください。</translation>
     </message>

@@ -153,6 +153,19 @@ TEST_P(AdvancedShots, KeyboardFocus) {
     shoot("37-advanced-focus-stepper");
 }
 
+// A Safety edit that could not be written: the notice with the reason, the switch as in force.
+TEST_P(AdvancedShots, SafetyEditNotSaved) {
+    startIn(GetParam(), signedInConfig("someone@icloud.com"));
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(chooseTab(1, "safetyView"));
+    const std::filesystem::path file = fixture.store().configURL();
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(file.filename(), file);
+    click("allowTrashToggle");
+    ASSERT_FALSE(state().toast().isEmpty());
+    shoot("38-advanced-safety-not-saved");
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, AdvancedShots, ::testing::Values("en", "ja"));
 
 }  // namespace

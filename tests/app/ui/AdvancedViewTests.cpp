@@ -343,6 +343,34 @@ TEST_F(AdvancedSheet, WithoutAnAddressTheSafetyControlsChangeOnlyTheWorkingCopy)
     EXPECT_EQ(configBytes(), before);
 }
 
+// An edit that cannot be written says so, with the reason, in the current language; the control
+// then shows the setting the helper goes on with, read from the file.
+TEST_F(AdvancedSheet, AnEditThatCannotBeSavedSaysSoAndTheControlShowsTheSettingInForce) {
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(chooseTab(1));
+    const fs::path file = fixture.store().configURL();
+    fs::remove(file);
+    fs::create_symlink(file.filename(), file);  // a link to itself: nothing can be written there
+    const SafetySettings inForce = fixture.store().load().safety;
+
+    click("allowTrashToggle");
+    EXPECT_EQ(item("allowTrashToggle")->property("checked").toBool(), inForce.allowTrash);
+    EXPECT_TRUE(waitUntil([&] { return text("toastText").startsWith("Couldn't save: "); }))
+        << text("toastText").toStdString();
+    clickStepper("maxFetchStepper", "up");
+    EXPECT_EQ(shownText("stepperValue", "maxFetchStepper"), std::to_string(inForce.maxFetch));
+    EXPECT_EQ(state().config()->value().safety, inForce);
+
+    state().setLanguage(QStringLiteral("ja"));
+    settle(100);
+    click("readOnlyToggle");
+    EXPECT_EQ(item("readOnlyToggle")->property("checked").toBool(), inForce.readOnly);
+    EXPECT_TRUE(waitUntil([&] { return text("toastText").startsWith("保存に失敗しました: "); }))
+        << text("toastText").toStdString();
+    EXPECT_EQ(state().config()->value().safety, inForce);
+    state().setLanguage(QStringLiteral("en"));
+}
+
 TEST_F(AdvancedSheet, SteppersKeepTheirRangesAndSteps) {
     ASSERT_NO_FATAL_FAILURE(openSheet());
     ASSERT_NO_FATAL_FAILURE(chooseTab(1));

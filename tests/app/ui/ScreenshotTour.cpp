@@ -81,6 +81,16 @@ TEST_P(Tour, SignInTesting) {
     ASSERT_TRUE(waitUntil([&] { return state().connectionState() != AppState::ConnectionState::Testing; }));
 }
 
+// The password still on its way into a keyring that answers slowly: the button already works.
+TEST_P(Tour, SignInSaving) {
+    fixture.keychainOverride = std::make_shared<SlowKeychain>(fixture.keychainBackend, std::chrono::seconds(3));
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    connectWith("abcd-efgh-ijkl-mnop");
+    ASSERT_TRUE(state().saving());
+    shoot("04-signin-saving");
+    ASSERT_TRUE(waitUntil([&] { return !state().saving(); }));
+}
+
 TEST_P(Tour, SignInFailed) {
     fixture.server->connectError = IMAPError::authenticationFailed();
     ASSERT_NO_FATAL_FAILURE(startOnSignIn());

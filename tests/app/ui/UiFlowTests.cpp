@@ -1,5 +1,6 @@
 // The onboarding and home screens in a real window: language, welcome, sign-in against the test
 // Dovecot, mode, connect (every card state) and home, with the mouse and with the keyboard alone.
+#include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QSignalSpy>
 
@@ -127,6 +128,30 @@ TEST_F(UiFlow, SignInAndModeWithTheKeyboardAlone) {
     key(Qt::Key_Space);
     ASSERT_TRUE(waitForScreen("connectAIView"));
     EXPECT_FALSE(fixture.savedConfig().safety.readOnly);
+}
+
+// The keyring may wait behind the desktop's unlock prompt: the password is stored off the main
+// thread, the button shows that it works, and neither a second click nor Return starts another save.
+TEST_F(UiFlow, ConnectStoresThePasswordWithoutHoldingTheWindowAndTakesNoSecondPress) {
+    auto slow = std::make_shared<SlowKeychain>(fixture.keychainBackend);
+    fixture.keychainOverride = slow;
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    typeText("emailField", "someone@example.com");
+    typeText("passwordField", "secret");
+    QElapsedTimer clock;
+    clock.start();
+    click("connectButton");
+    EXPECT_LT(clock.elapsed(), 1000) << "the window waited for the keyring";
+    EXPECT_FALSE(item("connectButton")->isEnabled());
+    EXPECT_TRUE(item("connectButton")->property("busy").toBool());
+    EXPECT_EQ(text("connectButton"), "Connecting…");
+    click("connectButton");
+    item("passwordField")->forceActiveFocus();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForScreen("modeView", 10000));
+    EXPECT_EQ(slow->adds, 1);
+    EXPECT_EQ(fixture.server->clientsMade, 1);
+    EXPECT_EQ(fixture.server->lastPassword, "secret");
 }
 
 TEST_F(UiFlow, EmptyAddressGivesTheNoticeAndNoTest) {

@@ -10,11 +10,12 @@ FocusScope {
     property bool showPasswordGuide: false
 
     readonly property bool testing: AppState.connectionState === AppState.Testing
+    // Working: the password is being stored, or the test runs.
+    readonly property bool busy: testing || AppState.saving
 
     // Save, and test only when the save went through.
     function connect() {
-        if (AppState.save())
-            AppState.testConnection()
+        AppState.connectAndContinue()
     }
 
     onShowPasswordGuideChanged: showPasswordGuide ? guideSheet.open() : guideSheet.close()
@@ -191,9 +192,9 @@ FocusScope {
 
         PushButton {
             objectName: "connectButton"
-            text: screen.testing ? qsTr("Connecting…") : qsTr("Connect & continue")
-            busy: screen.testing
-            enabled: !screen.testing
+            text: screen.busy ? qsTr("Connecting…") : qsTr("Connect & continue")
+            busy: screen.busy
+            enabled: !screen.busy
             kind: "prominent"
             controlSize: "extraLarge"
             Layout.fillWidth: true
