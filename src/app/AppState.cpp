@@ -524,17 +524,31 @@ void AppState::testConnection() {
         runConnectionTest(config, typed);
         return;
     }
-    // The stored password, read in its turn among the other keyring work.
+    // The stored password, read in its turn among the other keyring work. A keyring that cannot be
+    // read (locked) is its own failure: the password may well be there.
+    struct StoredPassword {
+        std::string password;
+        std::string failure;
+    };
     onKeyringQueue(
         keyringQueue_, this,
         [keychain = keychain_, email = config.email] {
+            StoredPassword stored;
             try {
-                return keychain.read(email).value_or(std::string());
+                stored.password = keychain.read(email).value_or(std::string());
             } catch (...) {
-                return std::string();
+                stored.failure = describe(std::current_exception());
             }
+            return stored;
         },
-        [config](AppState& state, std::string password) { state.runConnectionTest(config, password); });
+        [config](AppState& state, StoredPassword stored) {
+            if (!stored.failure.empty()) {
+                state.setConnection(ConnectionState::Failure, tr("Couldn't read the app password from the keyring: ") +
+                                                                  state.toQString(stored.failure));
+                return;
+            }
+            state.runConnectionTest(config, stored.password);
+        });
 }
 
 void AppState::runConnectionTest(const AppConfig& config, const std::string& password) {

@@ -1,6 +1,6 @@
 // The stored password in a locked gnome-keyring, as after a login that did not unlock it: the test
 // runs in a keyring session of its own and locks it (without a display the unlock prompt fails at
-// once). The presence check and the deletion say that the keyring could not be read or changed,
+// once). The presence check, the connection test and the deletion say that the keyring could not be read or changed,
 // with its reason; neither takes the locked item for a missing one.
 #include <unistd.h>
 
@@ -32,6 +32,13 @@ TEST(AppStateLockedKeyring, CheckAndDeletionSayTheKeyringIsLockedAndTheItemStays
               "Couldn't read the app password from the keyring: Keychain error -25308: Cannot get secret of a "
               "locked object");
     EXPECT_TRUE(state->hasSavedPassword());
+
+    // The connection test with the stored password: the keyring's reason, not "no password".
+    state->testConnection();
+    ASSERT_TRUE(waitUntil([&] { return state->connectionState() == AppState::ConnectionState::Failure; }));
+    EXPECT_EQ(state->connectionMessage().toStdString(),
+              "Couldn't read the app password from the keyring: Keychain error -25308: Cannot get secret of a "
+              "locked object");
 
     state->deletePassword();
     ASSERT_TRUE(waitUntil(
