@@ -14,38 +14,78 @@ ApplicationWindow {
     visible: true
     color: Theme.windowBackground
 
-    // The menu texts are English in both languages. The bar is made off the first frame's path
-    // (asynchronously), in a slot of its height, so the first screen shows sooner and nothing moves.
+    // The menu texts are English in both languages; each title and item has a mnemonic (Alt and the
+    // underlined letter). The bar is made off the first frame's path (asynchronously), in a slot of
+    // its height, so the first screen shows sooner and nothing moves.
     menuBar: Loader {
+        id: menuBarHolder
         asynchronous: true
         height: item ? item.implicitHeight : 32
         sourceComponent: menus
     }
 
+    // F10 opens the first menu, as on GNOME and KDE; Escape closes it and leaves the bar.
+    Shortcut {
+        sequence: "F10"
+        enabled: menuBarHolder.item !== null
+        onActivated: menuBarHolder.item.openFirstMenu()
+    }
+
+    // A screen reader hears a title or item without its mnemonic mark ("&&" is a literal "&").
+    function withoutMnemonic(text: string): string {
+        return text.replace(/&(.)/g, "$1")
+    }
+
+    component AppMenu: Menu {
+        delegate: Component {
+            MenuItem {
+                Accessible.name: window.withoutMnemonic(text)
+            }
+        }
+    }
+
     Component {
         id: menus
         MenuBar {
+            id: bar
             objectName: "menuBar"
-            Menu {
-                title: MossgateApp.productName
+            delegate: Component {
+                MenuBarItem {
+                    Accessible.name: window.withoutMnemonic(text)
+                }
+            }
+
+            function openFirstMenu() {
+                const first = bar.itemAt(0)
+                if (!first)
+                    return
+                first.triggered()
+                if (first.menu.visible)
+                    first.menu.currentIndex = 0
+            }
+
+            AppMenu {
+                objectName: "appMenu"
+                title: "&" + MossgateApp.productName
                 Action {
                     objectName: "aboutAction"
-                    text: "About " + MossgateApp.productName
+                    text: "&About " + MossgateApp.productName
                     onTriggered: window.showAbout()
                 }
                 MenuSeparator {}
                 Action {
                     objectName: "quitAction"
-                    text: "Quit " + MossgateApp.productName
+                    text: "&Quit " + MossgateApp.productName
                     shortcut: "Ctrl+Q"
                     onTriggered: Qt.quit()
                 }
             }
-            Menu {
-                title: "Help"
+            AppMenu {
+                objectName: "helpMenu"
+                title: "&Help"
                 Action {
                     objectName: "helpAction"
-                    text: "How to create an Apple app-specific password"
+                    text: "How to create an Apple app-specific &password"
                     onTriggered: AppState.openAppPasswordHelpNeutral()
                 }
             }
