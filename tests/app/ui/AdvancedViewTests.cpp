@@ -585,13 +585,20 @@ TEST_F(AdvancedSheet, ScreenReadersGetNamesRolesValuesAndThePressAction) {
         return i ? QAccessible::queryAccessibleInterface(i) : nullptr;
     };
 
+    // The open tab reads as selected, the others not (checked too, over AT-SPI: Qt passes a
+    // button's own states on only with a screen reader on the bus).
+    QAccessibleInterface* statusTab = iface("segment0", "tabPicker");
     QAccessibleInterface* logsTab = iface("segment2", "tabPicker");
-    ASSERT_TRUE(logsTab);
+    ASSERT_TRUE(statusTab && logsTab);
+    EXPECT_TRUE(statusTab->state().selected);
     EXPECT_EQ(logsTab->role(), QAccessible::PageTab);
     EXPECT_EQ(logsTab->text(QAccessible::Name), "Logs");
     EXPECT_FALSE(logsTab->state().checked);
+    EXPECT_FALSE(logsTab->state().selected);
     logsTab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(waitForScreen("logsView"));
+    EXPECT_TRUE(logsTab->state().selected);
+    EXPECT_FALSE(statusTab->state().selected);
 
     ASSERT_NO_FATAL_FAILURE(chooseTab(0));
     QAccessibleInterface* mode = iface("statusValue", "statusModeRow");

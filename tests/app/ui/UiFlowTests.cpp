@@ -266,6 +266,32 @@ TEST_F(UiFlow, PasswordFieldIsNamedAndNeverReadsOutThePassword) {
     EXPECT_EQ(email->textInterface()->text(0, email->textInterface()->characterCount()), "someone@example.com");
 }
 
+// The read-only card reads as checked as soon as the mode screen opens (it is the starting
+// choice), and the checked card follows the choice, clicked twice or not.
+TEST_F(UiFlow, ModeCardsTellScreenReadersWhichIsChosen) {
+    fixture.writeConfig(signedInConfig());
+    startApp();
+    state().goTo(Step::ChooseMode);
+    ASSERT_TRUE(waitForScreen("modeView"));
+    // As when a screen reader turns up: every control hands its states to the accessibility layer.
+    QAccessible::setActive(true);
+    auto checked = [&](const char* card) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item(card));
+        EXPECT_TRUE(iface && iface->role() == QAccessible::RadioButton) << card;
+        return iface && iface->state().checked;
+    };
+    EXPECT_TRUE(checked("readOnlyCard"));
+    EXPECT_FALSE(checked("allowChangesCard"));
+    for (const char* card : {"allowChangesCard", "allowChangesCard", "readOnlyCard", "readOnlyCard"}) {
+        click(card);
+        const bool allow = std::string(card) == "allowChangesCard";
+        EXPECT_EQ(checked("allowChangesCard"), allow) << card;
+        EXPECT_EQ(checked("readOnlyCard"), !allow) << card;
+        EXPECT_EQ(item(card)->property("selected").toBool(), true) << card;
+    }
+    QAccessible::setActive(false);
+}
+
 TEST_F(UiFlow, EmptyAddressGivesTheNoticeAndNoTest) {
     ASSERT_NO_FATAL_FAILURE(startOnSignIn());
     typeText("emailField", "  \t");

@@ -8,7 +8,7 @@ import os
 
 import pyatspi
 
-from atspi_support import app, checked, fail, named, poll, press
+from atspi_support import app, checked, fail, named, poll, press, selected
 
 CONFIG = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.brackwell.mossgate", "config.json")
 
@@ -25,11 +25,11 @@ sheet = poll("the Advanced sheet", lambda: named(a, pyatspi.ROLE_DIALOG, "Advanc
 
 # Status: the first tab, selected; its values and the recent log line are readable.
 status = poll("the Status tab", lambda: named(sheet, pyatspi.ROLE_PAGE_TAB, "Status"))
-if not checked(status):
+if not checked(status) or not selected(status):
     fail("the Status tab is not the selected one")
 for tab in ("Safety", "Logs", "Manage"):
     node = poll("the %s tab" % tab, lambda: named(sheet, pyatspi.ROLE_PAGE_TAB, tab))
-    if checked(node):
+    if checked(node) or selected(node):
         fail("the %s tab reads as selected" % tab)
 poll("the account value", lambda: named(sheet, TEXT, "user@example.com"))
 poll("the mode value", lambda: named(sheet, TEXT, "Read-only"))
@@ -37,7 +37,9 @@ poll("the Claude Desktop value", lambda: named(sheet, TEXT, "Connected"))
 poll("a recent log line", lambda: named(sheet, TEXT, "GUI launched"))
 
 # Safety: check boxes and a stepper, worked through the accessibility interfaces.
-press(named(sheet, pyatspi.ROLE_PAGE_TAB, "Safety"))
+safety = named(sheet, pyatspi.ROLE_PAGE_TAB, "Safety")
+press(safety)
+poll("the Safety tab selected", lambda: selected(safety) and not selected(status))
 read_only = poll("the read-only check box", lambda: named(sheet, pyatspi.ROLE_CHECK_BOX, "Read-only mode"))
 if not checked(read_only):
     fail("read-only mode reads as off")

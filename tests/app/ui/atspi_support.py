@@ -69,6 +69,10 @@ def checked(node):
     return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
+def selected(node):
+    return node.getState().contains(pyatspi.STATE_SELECTED)
+
+
 def focused(node):
     return node.getState().contains(pyatspi.STATE_FOCUSED)
 
