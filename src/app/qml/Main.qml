@@ -36,7 +36,18 @@ ApplicationWindow {
         return text.replace(/&(.)/g, "$1")
     }
 
+    // As wide as its widest item: a menu is 200 wide by default, which cuts the Help item.
     component AppMenu: Menu {
+        id: menu
+        width: {
+            let widest = 0
+            for (let i = 0; i < menu.count; ++i) {
+                const entry = menu.itemAt(i)
+                if (entry)
+                    widest = Math.max(widest, entry.implicitWidth)
+            }
+            return widest + menu.leftPadding + menu.rightPadding
+        }
         delegate: Component {
             MenuItem {
                 Accessible.name: window.withoutMnemonic(text)
