@@ -1,6 +1,7 @@
 // The onboarding and home screens in a real window: language, welcome, sign-in against the test
 // Dovecot, mode, connect (every card state) and home, with the mouse and with the keyboard alone.
 #include <QAccessible>
+#include <QClipboard>
 #include <QFontMetricsF>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -441,6 +442,38 @@ TEST_F(UiFlow, OtherAppsDisclosureShowsTheCommandThatIsCopied) {
     click("copyConfigButton");
     ASSERT_EQ(fixture.desktop->copied.size(), 2u);
     EXPECT_EQ(QString::fromStdString(fixture.desktop->copied[1]), state().mcpConfigJSON());
+}
+
+// The Claude Code command is reached with Tab, shown whole while focused, and selected and copied
+// with the keyboard.
+TEST_F(UiFlow, ClaudeCodeCommandIsSelectedAndCopiedWithTheKeyboard) {
+    QAccessible::setActive(true);
+    fixture.writeConfig(signedInConfig());
+    startApp();
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    click("otherAppsDisclosure");
+    settle(100);
+    QQuickItem* command = item("commandText");
+    ASSERT_TRUE(command && command->isVisible());
+    for (int i = 0; i < 20 && focused() != command; ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), command) << "Tab never reaches the command";
+    EXPECT_TRUE(item("commandFocusRing")->isVisible());
+    EXPECT_EQ(command->property("text").toString(), state().claudeCodeCommand());
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), state().claudeCodeCommand());
+    key(Qt::Key_Home);
+    for (int i = 0; i < 6; ++i) key(Qt::Key_Right, Qt::ShiftModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), state().claudeCodeCommand().left(6));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(command);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->text(QAccessible::Name), state().claudeCodeCommand());
+    EXPECT_TRUE(iface->state().focusable);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), "copyCommandButton");
+    EXPECT_FALSE(item("commandFocusRing")->isVisible());
+    QAccessible::setActive(false);
 }
 
 TEST_F(UiFlow, HomeWithoutRegistrationPromptsToConnect) {
