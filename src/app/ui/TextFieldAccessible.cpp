@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace mossgate {
@@ -162,43 +163,71 @@ QString TextFieldAccessible::text(int startOffset, int endOffset) const {
     return shownText().mid(startOffset, endOffset - startOffset);
 }
 
-// Qt's own word and line search loops for ever at offset 0 of a text that starts with no letter,
-// as a mask does; a mask has no words anyway.
-QString TextFieldAccessible::maskedPiece(int offset, QAccessible::TextBoundaryType boundaryType, int step,
-                                         int* startOffset, int* endOffset) const {
-    const int count = characterCount();
-    if (offset < 0) offset = count;
-    *startOffset = *endOffset = -1;
-    if (offset > count) return {};
-    if (boundaryType == QAccessible::CharBoundary) {
-        const int at = offset + step;
-        if (at < 0 || at >= count) return {};
-        *startOffset = at;
-        *endOffset = at + 1;
-    } else {
-        if (step != 0 || count == 0) return {};
-        *startOffset = 0;
-        *endOffset = count;
+namespace {
+
+// The offsets where `text` divides into characters, words or sentences, from 0 to its length; a
+// field holds one line, so lines and paragraphs are the whole text.
+QList<int> boundaries(const QString& text, QAccessible::TextBoundaryType boundaryType) {
+    QList<int> out{0};
+    if (text.isEmpty()) return out;
+    QTextBoundaryFinder::BoundaryType type;
+    switch (boundaryType) {
+        case QAccessible::CharBoundary:
+            type = QTextBoundaryFinder::Grapheme;
+            break;
+        case QAccessible::WordBoundary:
+            type = QTextBoundaryFinder::Word;
+            break;
+        case QAccessible::SentenceBoundary:
+            type = QTextBoundaryFinder::Sentence;
+            break;
+        default:
+            return {0, static_cast<int>(text.size())};
     }
-    return text(*startOffset, *endOffset);
+    QTextBoundaryFinder finder(type, text);
+    for (qsizetype at = finder.toNextBoundary(); at > out.back() && at <= text.size(); at = finder.toNextBoundary())
+        out << static_cast<int>(at);
+    if (out.back() != text.size()) out << static_cast<int>(text.size());
+    return out;
+}
+
+}  // namespace
+
+// Qt's own search for these pieces loops for ever at the end of any text (where the caret is after
+// typing) and at offset 0 of a text that starts with no letter, as a mask does.
+QString TextFieldAccessible::piece(int offset, QAccessible::TextBoundaryType boundaryType, int step, int* startOffset,
+                                   int* endOffset) const {
+    const QString shown = shownText();
+    *startOffset = *endOffset = -1;
+    if (offset < 0) offset = static_cast<int>(shown.size());
+    if (offset > shown.size()) return {};
+    // A mask has no words: it is characters, or one piece.
+    if (masked() && boundaryType != QAccessible::CharBoundary) boundaryType = QAccessible::LineBoundary;
+    const QList<int> cuts = boundaries(shown, boundaryType);
+    const int pieces = static_cast<int>(cuts.size()) - 1;
+    // The piece holding `offset`; at the end of the text the last one, but no character.
+    int index = static_cast<int>(std::upper_bound(cuts.begin(), cuts.end(), offset) - cuts.begin()) - 1;
+    if (index >= pieces && boundaryType != QAccessible::CharBoundary) index = pieces - 1;
+    index += step;
+    if (index < 0 || index >= pieces) return {};
+    *startOffset = cuts[index];
+    *endOffset = cuts[index + 1];
+    return shown.mid(*startOffset, *endOffset - *startOffset);
 }
 
 QString TextFieldAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                               int* endOffset) const {
-    if (!masked()) return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset, endOffset);
-    return maskedPiece(offset, boundaryType, -1, startOffset, endOffset);
+    return piece(offset, boundaryType, -1, startOffset, endOffset);
 }
 
 QString TextFieldAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                              int* endOffset) const {
-    if (!masked()) return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset, endOffset);
-    return maskedPiece(offset, boundaryType, 1, startOffset, endOffset);
+    return piece(offset, boundaryType, 1, startOffset, endOffset);
 }
 
 QString TextFieldAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                           int* endOffset) const {
-    if (!masked()) return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
-    return maskedPiece(offset, boundaryType, 0, startOffset, endOffset);
+    return piece(offset, boundaryType, 0, startOffset, endOffset);
 }
 
 int TextFieldAccessible::characterCount() const {

@@ -66,10 +66,10 @@ class TextFieldAccessible : public QAccessibleObject,
     QQuickItem* field() const;
     bool masked() const;
     QString shownText() const;
-    // A masked text by characters, else as one piece: `step` -1, 0 or 1 for the piece before, at or
-    // after `offset`.
-    QString maskedPiece(int offset, QAccessible::TextBoundaryType boundaryType, int step, int* startOffset,
-                        int* endOffset) const;
+    // The character, word or sentence (or the whole line) before, at or after `offset`, for `step`
+    // -1, 0 or 1.
+    QString piece(int offset, QAccessible::TextBoundaryType boundaryType, int step, int* startOffset,
+                  int* endOffset) const;
     QVariant attachedProperty(const char* name) const;
 };
 

@@ -234,8 +234,8 @@ TEST_F(UiFlow, PasswordFieldIsNamedAndNeverReadsOutThePassword) {
     EXPECT_EQ(count, typed.size());
     const QString mask = fieldItem->property("passwordCharacter").toString();
     EXPECT_EQ(text->text(0, count), mask.repeated(count));
-    // By every boundary and from every offset (a mask starts with no letter, where Qt's own word
-    // search never ends), only mask characters.
+    // By every boundary and from every offset, only mask characters (Qt's own search for a word
+    // never returns at the end of a text, nor at offset 0 of a mask).
     for (auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
                           QAccessible::LineBoundary, QAccessible::NoBoundary}) {
         for (int offset : {0, 3, count - 1, count}) {
@@ -258,13 +258,38 @@ TEST_F(UiFlow, PasswordFieldIsNamedAndNeverReadsOutThePassword) {
     settle(100);
     EXPECT_EQ(field->text(QAccessible::Name), "Apple アプリ用パスワード");
 
-    // The address field still reads what was typed.
+    // The address field still reads what was typed, by characters, words and the whole line, up to
+    // the caret at its end.
     typeText("emailField", "someone@example.com");
     QAccessibleInterface* email = QAccessible::queryAccessibleInterface(item("emailField"));
     ASSERT_TRUE(email && email->textInterface());
     EXPECT_FALSE(email->state().passwordEdit);
     EXPECT_EQ(email->text(QAccessible::Name), "iCloud メールアドレス");
-    EXPECT_EQ(email->textInterface()->text(0, email->textInterface()->characterCount()), "someone@example.com");
+    QAccessibleTextInterface* address = email->textInterface();
+    const int length = address->characterCount();
+    EXPECT_EQ(address->text(0, length), "someone@example.com");
+    struct Piece {
+        int offset;
+        QAccessible::TextBoundaryType boundary;
+        int step;
+        const char* expected;
+    };
+    const Piece pieces[] = {
+        {3, QAccessible::CharBoundary, 0, "e"},        {length, QAccessible::CharBoundary, 0, ""},
+        {length, QAccessible::CharBoundary, -1, "m"},  {0, QAccessible::WordBoundary, 0, "someone"},
+        {length, QAccessible::WordBoundary, 0, "com"}, {length, QAccessible::WordBoundary, -1, "."},
+        {0, QAccessible::WordBoundary, 1, "@"},        {length, QAccessible::LineBoundary, 0, "someone@example.com"},
+        {0, QAccessible::LineBoundary, 1, ""},
+    };
+    for (const Piece& p : pieces) {
+        const QString read = p.step < 0   ? address->textBeforeOffset(p.offset, p.boundary, &start, &end)
+                             : p.step > 0 ? address->textAfterOffset(p.offset, p.boundary, &start, &end)
+                                          : address->textAtOffset(p.offset, p.boundary, &start, &end);
+        EXPECT_EQ(read, p.expected) << p.boundary << " at " << p.offset << " step " << p.step;
+        if (!read.isEmpty()) {
+            EXPECT_EQ(address->text(start, end), read);
+        }
+    }
 }
 
 // The read-only card reads as checked as soon as the mode screen opens (it is the starting

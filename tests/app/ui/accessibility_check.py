@@ -45,7 +45,16 @@ start = poll("Get started", lambda: named(a, pyatspi.ROLE_PUSH_BUTTON, "Get star
 press(start)
 
 # Sign-in: the fields carry their labels, the password field is a password field.
-poll("the e-mail field", lambda: named(a, pyatspi.ROLE_TEXT, "iCloud email") or named(a, pyatspi.ROLE_ENTRY, "iCloud email"))
+email = poll("the e-mail field", lambda: named(a, pyatspi.ROLE_TEXT, "iCloud email") or named(a, pyatspi.ROLE_ENTRY, "iCloud email"))
+# What was typed reads back, also the word at the caret at its end (where Qt's own search hangs).
+email.queryComponent().grabFocus()
+poll("the e-mail field focused", lambda: focused(email))
+type_text("me@icloud.com")
+poll("the address typed", lambda: email.queryText().getText(0, -1) == "me@icloud.com")
+end = email.queryText().characterCount
+word = email.queryText().getTextAtOffset(end, pyatspi.TEXT_BOUNDARY_WORD_START)[0]
+if word != "com":
+    fail("the word at the end of the address reads %r" % word)
 password = poll("the password field", lambda: named(a, pyatspi.ROLE_PASSWORD_TEXT, "Apple app-specific password"))
 poll("the password label", lambda: named(a, pyatspi.ROLE_LABEL, "Apple app-specific password"))
 # What was typed never reads back: the Text interface gives as many mask characters.
