@@ -46,7 +46,7 @@ TEST_F(UiFlow, WindowHasTheProductTitleAndItsSizes) {
 
 TEST_F(UiFlow, MenusOfferAboutQuitAndHelpButNoNewWindow) {
     startApp();
-    ASSERT_TRUE(waitUntil([&] { return find("helpMenu") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return menuTitled("Help") != nullptr; }));  // the bar loads off the first frame
     // Every title and item has a mnemonic, which shows only as an underline: the label is as wide
     // as its text without the mark.
     QStringList texts;
