@@ -24,18 +24,6 @@ ApplicationWindow {
         sourceComponent: menus
     }
 
-    // F10 opens the first menu, as on GNOME and KDE; Escape closes it and leaves the bar.
-    Shortcut {
-        sequence: "F10"
-        enabled: menuBarHolder.item !== null
-        onActivated: menuBarHolder.item.openFirstMenu()
-    }
-
-    // A screen reader hears a title or item without its mnemonic mark ("&&" is a literal "&").
-    function withoutMnemonic(text: string): string {
-        return text.replace(/&(.)/g, "$1")
-    }
-
     // As wide as its widest item: a menu is 200 wide by default, which cuts the Help item.
     component AppMenu: Menu {
         id: menu
@@ -48,9 +36,11 @@ ApplicationWindow {
             }
             return widest + menu.leftPadding + menu.rightPadding
         }
+        // A screen reader hears an item without its mnemonic mark ("&&" is a literal "&").
         delegate: Component {
             MenuItem {
-                Accessible.name: window.withoutMnemonic(text)
+                id: entry
+                Accessible.name: entry.text.replace(/&(.)/g, "$1")
             }
         }
     }
@@ -62,17 +52,23 @@ ApplicationWindow {
             objectName: "menuBar"
             delegate: Component {
                 MenuBarItem {
-                    Accessible.name: window.withoutMnemonic(text)
+                    id: title
+                    Accessible.name: title.text.replace(/&(.)/g, "$1")
                 }
             }
 
-            function openFirstMenu() {
-                const first = bar.itemAt(0)
-                if (!first)
-                    return
-                first.triggered()
-                if (first.menu.visible)
-                    first.menu.currentIndex = 0
+            // F10 opens the first menu on its first item, as on GNOME and KDE; Escape closes it
+            // and leaves the bar.
+            Shortcut {
+                sequence: "F10"
+                onActivated: {
+                    const first = bar.itemAt(0) as MenuBarItem
+                    if (!first)
+                        return
+                    first.triggered()
+                    if (first.menu.visible)
+                        first.menu.currentIndex = 0
+                }
             }
 
             AppMenu {
