@@ -14,38 +14,85 @@ ApplicationWindow {
     visible: true
     color: Theme.windowBackground
 
-    // The menu texts are English in both languages. The bar is made off the first frame's path
-    // (asynchronously), in a slot of its height, so the first screen shows sooner and nothing moves.
+    // The menu texts are English in both languages; each title and item has a mnemonic (Alt and the
+    // underlined letter). The bar is made off the first frame's path (asynchronously), in a slot of
+    // its height, so the first screen shows sooner and nothing moves.
     menuBar: Loader {
+        id: menuBarHolder
         asynchronous: true
         height: item ? item.implicitHeight : 32
         sourceComponent: menus
     }
 
+    // As wide as its widest item: a menu is 200 wide by default, which cuts the Help item.
+    component AppMenu: Menu {
+        id: menu
+        width: {
+            let widest = 0
+            for (let i = 0; i < menu.count; ++i) {
+                const entry = menu.itemAt(i)
+                if (entry)
+                    widest = Math.max(widest, entry.implicitWidth)
+            }
+            return widest + menu.leftPadding + menu.rightPadding
+        }
+        // A screen reader hears an item without its mnemonic mark ("&&" is a literal "&").
+        delegate: Component {
+            MenuItem {
+                id: entry
+                Accessible.name: entry.text.replace(/&(.)/g, "$1")
+            }
+        }
+    }
+
     Component {
         id: menus
         MenuBar {
+            id: bar
             objectName: "menuBar"
-            Menu {
-                title: MossgateApp.productName
+            delegate: Component {
+                MenuBarItem {
+                    id: title
+                    Accessible.name: title.text.replace(/&(.)/g, "$1")
+                }
+            }
+
+            // F10 opens the first menu on its first item, as on GNOME and KDE; Escape closes it
+            // and leaves the bar.
+            Shortcut {
+                sequence: "F10"
+                onActivated: {
+                    const first = bar.itemAt(0) as MenuBarItem
+                    if (!first)
+                        return
+                    first.triggered()
+                    if (first.menu.visible)
+                        first.menu.currentIndex = 0
+                }
+            }
+
+            AppMenu {
+                objectName: "appMenu"
+                title: "&" + MossgateApp.productName
                 Action {
                     objectName: "aboutAction"
-                    text: "About " + MossgateApp.productName
+                    text: "&About " + MossgateApp.productName
                     onTriggered: window.showAbout()
                 }
                 MenuSeparator {}
                 Action {
                     objectName: "quitAction"
-                    text: "Quit " + MossgateApp.productName
+                    text: "&Quit " + MossgateApp.productName
                     shortcut: "Ctrl+Q"
                     onTriggered: Qt.quit()
                 }
             }
-            Menu {
-                title: "Help"
+            AppMenu {
+                objectName: "helpMenu"
+                title: "&Help"
                 Action {
                     objectName: "helpAction"
-                    text: "How to create an Apple app-specific password"
+                    text: "How to create an Apple app-specific &password"
                     onTriggered: AppState.openAppPasswordHelpNeutral()
                 }
             }

@@ -13,6 +13,7 @@
 
 #include "app/ui/AppStateSingleton.hpp"
 #include "app/ui/IconProvider.hpp"
+#include "app/ui/TextFieldAccessible.hpp"
 #include "core/MossgateConstants.hpp"
 
 namespace mossgate {
@@ -66,6 +67,9 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
     engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
     connect(&state(), &AppState::languageChanged, &engine, &QQmlEngine::retranslate);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Mossgate/Main.qml")));
+    // After loading: Qt Quick installs its own factory when its module is first imported. No screen
+    // with a text field is ever the first one, so none was made before.
+    TextFieldAccessible::install();
     QQuickWindow* shown = window();
     if (!shown) return false;
     // For the start-up benchmark: the time of the first frame, on standard error.

@@ -130,7 +130,8 @@ TEST_P(AdvancedShots, RelabelledWhileOpen) {
     shoot("36-advanced-manage-relabelled");
 }
 
-// Keyboard focus on a segment, a row, a check box and a stepper shows its ring.
+// Keyboard focus on a status value, a log line, a segment, a row, a check box and a stepper shows
+// its ring; a value and a line selected with Ctrl+A.
 TEST_P(AdvancedShots, KeyboardFocus) {
     startIn(GetParam(), signedInConfig("someone@icloud.com"));
     ASSERT_NO_FATAL_FAILURE(openSheet());
@@ -138,6 +139,17 @@ TEST_P(AdvancedShots, KeyboardFocus) {
         for (int i = 0; i < 40 && focusedName() != name; ++i) key(Qt::Key_Tab);
         return focusedName() == name;
     };
+    for (int i = 0; i < 40 && focused() != item("statusValue", "statusAccountRow"); ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), item("statusValue", "statusAccountRow"));
+    shoot("37-advanced-focus-status-value");
+    key(Qt::Key_A, Qt::ControlModifier);
+    shoot("37-advanced-focus-status-value-selected");
+    ASSERT_TRUE(tabTo("segment2"));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitForScreen("logsView"));
+    ASSERT_TRUE(tabTo("logMessage"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    shoot("37-advanced-focus-log-line");
     ASSERT_TRUE(tabTo("segment3"));
     key(Qt::Key_Space);
     ASSERT_TRUE(waitForScreen("manageView"));

@@ -2,6 +2,7 @@
 // Safety controls and the save rule, the steppers' bounds, the log list, the Manage actions, the
 // keyboard and what a screen reader is told.
 #include <QAccessible>
+#include <QClipboard>
 #include <QColor>
 #include <QLocale>
 #include <QRegularExpression>
@@ -604,6 +605,79 @@ TEST_F(AdvancedSheet, EveryControlIsReachedWithTabAndWorksWithTheKeyboard) {
     EXPECT_TRUE(tabTo("clearButton"));
 }
 
+// The Status values and the log lines, which the user can select and copy, are reached with Tab and
+// worked with the keyboard alone: Ctrl+A or Shift and the arrows select, Ctrl+C copies; the focused
+// one shows its ring and is named by its text. The log list is one stop: the arrows move from line
+// to line, and Shift+Tab leaves it.
+TEST_F(AdvancedSheet, SelectableTextIsReachedSelectedAndCopiedWithTheKeyboard) {
+    QAccessible::setActive(true);
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto tabToItem = [&](QQuickItem* target) {
+        for (int i = 0; i < 40 && focused() != target; ++i) key(Qt::Key_Tab);
+        return focused() == target;
+    };
+    auto ringShown = [](QQuickItem* i) {
+        for (QQuickItem* child : i->childItems())
+            if (child->objectName() == "focusRing") return child->isVisible();
+        return false;
+    };
+
+    QQuickItem* account = item("statusValue", "statusAccountRow");
+    ASSERT_TRUE(account);
+    ASSERT_TRUE(tabToItem(account)) << "Tab never reaches the account value";
+    EXPECT_TRUE(ringShown(account));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(account);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->text(QAccessible::Name), "user@example.com");
+    EXPECT_TRUE(iface->state().focusable);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "user@example.com");
+    key(Qt::Key_Home);
+    for (int i = 0; i < 4; ++i) key(Qt::Key_Right, Qt::ShiftModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "user");
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(ringShown(account));
+    EXPECT_EQ(item("statusValue", "statusPasswordRow"), focused()) << "the next value is the next stop";
+
+    // More lines than the list shows: it follows the newest, and Tab lands on a line in sight.
+    ASSERT_NO_FATAL_FAILURE(chooseTab(2));
+    for (int i = 1; i <= 40; ++i) ASSERT_NO_FATAL_FAILURE(logLine("line " + std::to_string(i)));
+    QQuickItem* list = item("logList");
+    QQuickItem* clear = item("clearButton");
+    ASSERT_TRUE(tabToItem(clear));
+    key(Qt::Key_Tab);
+    auto focusedLine = [&]() -> QQuickItem* {
+        QQuickItem* f = window()->activeFocusItem();
+        return f && f->objectName() == "logMessage" ? f : nullptr;
+    };
+    QQuickItem* line = focusedLine();
+    ASSERT_TRUE(line) << "Tab from Clear does not reach a log line";
+    EXPECT_TRUE(ringShown(line));
+    const qreal top = line->mapToItem(list, QPointF(0, 0)).y();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + line->height(), list->height());
+    const QString first = line->property("text").toString();
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), first);
+    key(Qt::Key_Down);
+    QQuickItem* next = focusedLine();
+    ASSERT_TRUE(next) << "Down leaves the log lines";
+    EXPECT_NE(next->property("text").toString(), first);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), next->property("text").toString());
+    iface = QAccessible::queryAccessibleInterface(next);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->text(QAccessible::Name), next->property("text").toString());
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), clear) << "Shift+Tab does not leave the log list";
+    QAccessible::setActive(false);
+}
+
 // What a screen reader is told, and that its press action works.
 TEST_F(AdvancedSheet, ScreenReadersGetNamesRolesValuesAndThePressAction) {
     QAccessible::setActive(true);
@@ -613,13 +687,20 @@ TEST_F(AdvancedSheet, ScreenReadersGetNamesRolesValuesAndThePressAction) {
         return i ? QAccessible::queryAccessibleInterface(i) : nullptr;
     };
 
+    // The open tab reads as selected, the others not (checked too, over AT-SPI: Qt passes a
+    // button's own states on only with a screen reader on the bus).
+    QAccessibleInterface* statusTab = iface("segment0", "tabPicker");
     QAccessibleInterface* logsTab = iface("segment2", "tabPicker");
-    ASSERT_TRUE(logsTab);
+    ASSERT_TRUE(statusTab && logsTab);
+    EXPECT_TRUE(statusTab->state().selected);
     EXPECT_EQ(logsTab->role(), QAccessible::PageTab);
     EXPECT_EQ(logsTab->text(QAccessible::Name), "Logs");
     EXPECT_FALSE(logsTab->state().checked);
+    EXPECT_FALSE(logsTab->state().selected);
     logsTab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(waitForScreen("logsView"));
+    EXPECT_TRUE(logsTab->state().selected);
+    EXPECT_FALSE(statusTab->state().selected);
 
     ASSERT_NO_FATAL_FAILURE(chooseTab(0));
     QAccessibleInterface* mode = iface("statusValue", "statusModeRow");

@@ -157,6 +157,11 @@ TEST_P(Tour, ConnectReady) {
     shoot("11-connect-other-apps");
     click("copyCommandButton");
     shoot("11-connect-command-copied");
+    // Tab reaches the command, which shows whole with its focus ring; Ctrl+A selects it.
+    for (int i = 0; i < 20 && focused() != item("commandText"); ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), item("commandText"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    shoot("11-connect-command-focused");
 }
 
 TEST_P(Tour, ConnectRegistered) {
@@ -209,6 +214,21 @@ TEST_P(Tour, AboutDialog) {
     ASSERT_TRUE(waitForScreen("welcomeView"));
     QMetaObject::invokeMethod(find("aboutAction"), "trigger");
     shoot("16-about");
+}
+
+// The menus opened from the keyboard: F10 the first, Alt+H the Help menu; the mnemonics underlined.
+TEST_P(Tour, MenusFromTheKeyboard) {
+    startIn(GetParam());
+    ASSERT_TRUE(waitForScreen("welcomeView"));
+    ASSERT_TRUE(waitUntil([&] { return find("helpMenu") != nullptr; }));
+    key(Qt::Key_F10);
+    ASSERT_TRUE(waitUntil([&] { return find("appMenu")->property("opened").toBool(); }));
+    shoot("16-menu-app");
+    key(Qt::Key_Escape);
+    key(Qt::Key_H, Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return find("helpMenu")->property("opened").toBool(); }));
+    shoot("16-menu-help");
+    key(Qt::Key_Escape);
 }
 
 TEST_P(Tour, MinimumWindow) {

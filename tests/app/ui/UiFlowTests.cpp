@@ -1,6 +1,9 @@
 // The onboarding and home screens in a real window: language, welcome, sign-in against the test
 // Dovecot, mode, connect (every card state) and home, with the mouse and with the keyboard alone.
+#include <QAccessible>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QQuickWindow>
 #include <QSignalSpy>
 
@@ -23,6 +26,12 @@ class UiFlow : public UiTest {
         state().goTo(Step::SignIn);
         ASSERT_TRUE(waitForScreen("signInView"));
     }
+    // The menu whose title reads `title` (mnemonic marks left out).
+    QObject* menuTitled(const QString& title) const {
+        for (QObject* o : everything())
+            if (o->inherits("QQuickMenu") && o->property("title").toString().remove(u'&') == title) return o;
+        return nullptr;
+    }
 };
 
 TEST_F(UiFlow, WindowHasTheProductTitleAndItsSizes) {
@@ -38,13 +47,24 @@ TEST_F(UiFlow, WindowHasTheProductTitleAndItsSizes) {
 
 TEST_F(UiFlow, MenusOfferAboutQuitAndHelpButNoNewWindow) {
     startApp();
+    ASSERT_TRUE(waitUntil([&] { return menuTitled("Help") != nullptr; }));  // the bar loads off the first frame
+    // Every title and item has a mnemonic, which shows only as an underline: the label is as wide
+    // as its text without the mark.
     QStringList texts;
-    for (QObject* o : everything())
-        if (o->inherits("QQuickAction")) texts << o->property("text").toString();
-    EXPECT_EQ(texts.size(), 3) << texts.join(", ").toStdString();
-    EXPECT_TRUE(texts.contains("About Mossgate"));
-    EXPECT_TRUE(texts.contains("Quit Mossgate"));
-    EXPECT_TRUE(texts.contains("How to create an Apple app-specific password"));
+    for (QObject* o : everything()) {
+        if (!o->inherits("QQuickMenuBarItem") && !o->inherits("QQuickMenuItem")) continue;
+        const QString text = o->property("text").toString();
+        EXPECT_EQ(text.count(u'&'), 1) << text.toStdString();
+        const QString shown = QString(text).remove(u'&');
+        texts << shown;
+        QQuickItem* label = o->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(label);
+        EXPECT_NEAR(label->implicitWidth(),
+                    QFontMetricsF(label->property("font").value<QFont>()).horizontalAdvance(shown), 1.0)
+            << shown.toStdString();
+    }
+    EXPECT_EQ(texts, QStringList({"Mossgate", "Help", "About Mossgate", "Quit Mossgate",
+                                  "How to create an Apple app-specific password"}));
     EXPECT_EQ(find("quitAction")->property("shortcut").toString(), "Ctrl+Q");
 
     QMetaObject::invokeMethod(find("aboutAction"), "trigger");
@@ -67,6 +87,59 @@ TEST_F(UiFlow, MenusOfferAboutQuitAndHelpButNoNewWindow) {
     QMetaObject::invokeMethod(find("helpAction"), "trigger");
     ASSERT_EQ(fixture.desktop->opened.size(), 1u);
     EXPECT_EQ(fixture.desktop->opened[0], "https://support.apple.com/en-us/102654");
+}
+
+// The menu bar with the keyboard alone: F10 opens the first menu, Escape leaves it with the focus
+// where it was, Alt and a title's underlined letter open that menu, Return runs the chosen item.
+TEST_F(UiFlow, MenuBarWorksWithTheKeyboardAlone) {
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    ASSERT_TRUE(waitUntil([&] { return menuTitled("Help") != nullptr; }));  // the bar loads off the first frame
+    QObject* appMenu = menuTitled("Mossgate");
+    QObject* helpMenu = menuTitled("Help");
+    ASSERT_TRUE(appMenu);
+    auto opened = [](QObject* menu) {
+        return waitUntil([&] { return menu->property("opened").toBool(); }, std::chrono::seconds(2));
+    };
+    auto closed = [](QObject* menu) {
+        return waitUntil([&] { return !menu->property("visible").toBool(); }, std::chrono::seconds(2));
+    };
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), "emailField");
+
+    key(Qt::Key_F10);
+    ASSERT_TRUE(opened(appMenu)) << "F10 opens no menu";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(closed(appMenu));
+    settle(100);
+    EXPECT_EQ(focusedName(), "emailField");
+    for (QObject* o : everything()) {
+        if (o->inherits("QQuickMenuBarItem")) {
+            EXPECT_FALSE(o->property("highlighted").toBool());
+        }
+    }
+
+    // F10, then Return on the first item: About.
+    key(Qt::Key_F10);
+    ASSERT_TRUE(opened(appMenu));
+    key(Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(find("aboutDialog") && find("aboutDialog")->property("visible").toBool());
+    key(Qt::Key_Escape);
+    settle();
+
+    // Alt+H opens Help; its one item runs with Down and Return.
+    key(Qt::Key_H, Qt::AltModifier);
+    ASSERT_TRUE(opened(helpMenu)) << "Alt+H opens no menu";
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(closed(helpMenu));
+    ASSERT_EQ(fixture.desktop->opened.size(), 1u);
+    EXPECT_EQ(fixture.desktop->opened[0], "https://support.apple.com/en-us/102654");
+    // Alt+M opens the application menu.
+    key(Qt::Key_M, Qt::AltModifier);
+    ASSERT_TRUE(opened(appMenu)) << "Alt+M opens no menu";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(closed(appMenu));
 }
 
 TEST_F(UiFlow, FirstStartChoosesALanguageAndSavesIt) {
@@ -152,6 +225,123 @@ TEST_F(UiFlow, ConnectStoresThePasswordWithoutHoldingTheWindowAndTakesNoSecondPr
     EXPECT_EQ(slow->adds, 1);
     EXPECT_EQ(fixture.server->clientsMade, 1);
     EXPECT_EQ(fixture.server->lastPassword, "secret");
+}
+
+// A screen reader hears the password field by its label, as a password field, in either language,
+// and can never read what was typed: every way to its text gives the mask characters only.
+TEST_F(UiFlow, PasswordFieldIsNamedAndNeverReadsOutThePassword) {
+    QAccessible::setActive(true);
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    const QString typed = QStringLiteral("hunter2 secret-pw");
+    typeText("passwordField", typed);
+    QQuickItem* fieldItem = item("passwordField");
+    ASSERT_EQ(fieldItem->property("text").toString(), typed);
+    // With a screen reader on the bus (not on the offscreen platform) Qt Quick marks the field's
+    // Accessible attached object a password field, which blanks its name; do as it does.
+    for (QObject* attached : fieldItem->children())
+        if (attached->inherits("QQuickAccessibleAttached")) attached->setProperty("passwordEdit", true);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(fieldItem);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+    EXPECT_TRUE(field->state().passwordEdit);
+    EXPECT_TRUE(field->state().focused);
+    EXPECT_TRUE(field->state().focusable);
+    EXPECT_EQ(field->text(QAccessible::Name), "Apple app-specific password");
+
+    auto leaks = [&](const QString& read) {
+        return read.contains(QStringLiteral("hunter")) || read.contains(QStringLiteral("secret")) ||
+               read.contains(u'2');
+    };
+    for (QAccessible::Text role : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help})
+        EXPECT_FALSE(leaks(field->text(role))) << role;
+    QAccessibleTextInterface* text = field->textInterface();
+    ASSERT_TRUE(text);
+    const int count = text->characterCount();
+    EXPECT_EQ(count, typed.size());
+    const QString mask = fieldItem->property("passwordCharacter").toString();
+    EXPECT_EQ(text->text(0, count), mask.repeated(count));
+    // By every boundary and from every offset, only mask characters (Qt's own search for a word
+    // never returns at the end of a text, nor at offset 0 of a mask).
+    for (auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                          QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+        for (int offset : {0, 3, count - 1, count}) {
+            int start = 0, end = 0;
+            for (const QString& piece : {text->textAtOffset(offset, boundary, &start, &end),
+                                         text->textAfterOffset(offset, boundary, &start, &end),
+                                         text->textBeforeOffset(offset, boundary, &start, &end)})
+                EXPECT_EQ(piece, mask.repeated(piece.size())) << boundary << " at " << offset;
+        }
+    }
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAtOffset(3, QAccessible::CharBoundary, &start, &end), mask);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(text->textAtOffset(0, QAccessible::WordBoundary, &start, &end), mask.repeated(count));
+    key(Qt::Key_A, Qt::ControlModifier);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(end - start, count);
+
+    state().setLanguage(QStringLiteral("ja"));
+    settle(100);
+    EXPECT_EQ(field->text(QAccessible::Name), "Apple アプリ用パスワード");
+
+    // The address field still reads what was typed, by characters, words and the whole line, up to
+    // the caret at its end.
+    typeText("emailField", "someone@example.com");
+    QAccessibleInterface* email = QAccessible::queryAccessibleInterface(item("emailField"));
+    ASSERT_TRUE(email && email->textInterface());
+    EXPECT_FALSE(email->state().passwordEdit);
+    EXPECT_EQ(email->text(QAccessible::Name), "iCloud メールアドレス");
+    QAccessibleTextInterface* address = email->textInterface();
+    const int length = address->characterCount();
+    EXPECT_EQ(address->text(0, length), "someone@example.com");
+    struct Piece {
+        int offset;
+        QAccessible::TextBoundaryType boundary;
+        int step;
+        const char* expected;
+    };
+    const Piece pieces[] = {
+        {3, QAccessible::CharBoundary, 0, "e"},        {length, QAccessible::CharBoundary, 0, ""},
+        {length, QAccessible::CharBoundary, -1, "m"},  {0, QAccessible::WordBoundary, 0, "someone"},
+        {length, QAccessible::WordBoundary, 0, "com"}, {length, QAccessible::WordBoundary, -1, "."},
+        {0, QAccessible::WordBoundary, 1, "@"},        {length, QAccessible::LineBoundary, 0, "someone@example.com"},
+        {0, QAccessible::LineBoundary, 1, ""},
+    };
+    for (const Piece& p : pieces) {
+        const QString read = p.step < 0   ? address->textBeforeOffset(p.offset, p.boundary, &start, &end)
+                             : p.step > 0 ? address->textAfterOffset(p.offset, p.boundary, &start, &end)
+                                          : address->textAtOffset(p.offset, p.boundary, &start, &end);
+        EXPECT_EQ(read, p.expected) << p.boundary << " at " << p.offset << " step " << p.step;
+        if (!read.isEmpty()) {
+            EXPECT_EQ(address->text(start, end), read);
+        }
+    }
+}
+
+// The read-only card reads as checked as soon as the mode screen opens (it is the starting
+// choice), and the checked card follows the choice, clicked twice or not.
+TEST_F(UiFlow, ModeCardsTellScreenReadersWhichIsChosen) {
+    fixture.writeConfig(signedInConfig());
+    startApp();
+    state().goTo(Step::ChooseMode);
+    ASSERT_TRUE(waitForScreen("modeView"));
+    // As when a screen reader turns up: every control hands its states to the accessibility layer.
+    QAccessible::setActive(true);
+    auto checked = [&](const char* card) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item(card));
+        EXPECT_TRUE(iface && iface->role() == QAccessible::RadioButton) << card;
+        return iface && iface->state().checked;
+    };
+    EXPECT_TRUE(checked("readOnlyCard"));
+    EXPECT_FALSE(checked("allowChangesCard"));
+    for (const char* card : {"allowChangesCard", "allowChangesCard", "readOnlyCard", "readOnlyCard"}) {
+        click(card);
+        const bool allow = std::string(card) == "allowChangesCard";
+        EXPECT_EQ(checked("allowChangesCard"), allow) << card;
+        EXPECT_EQ(checked("readOnlyCard"), !allow) << card;
+        EXPECT_EQ(item(card)->property("selected").toBool(), true) << card;
+    }
+    QAccessible::setActive(false);
 }
 
 TEST_F(UiFlow, EmptyAddressGivesTheNoticeAndNoTest) {
@@ -303,6 +493,38 @@ TEST_F(UiFlow, OtherAppsDisclosureShowsTheCommandThatIsCopied) {
     click("copyConfigButton");
     ASSERT_EQ(fixture.desktop->copied.size(), 2u);
     EXPECT_EQ(QString::fromStdString(fixture.desktop->copied[1]), state().mcpConfigJSON());
+}
+
+// The Claude Code command is reached with Tab, shown whole while focused, and selected and copied
+// with the keyboard.
+TEST_F(UiFlow, ClaudeCodeCommandIsSelectedAndCopiedWithTheKeyboard) {
+    QAccessible::setActive(true);
+    fixture.writeConfig(signedInConfig());
+    startApp();
+    ASSERT_TRUE(waitForScreen("connectAIView"));
+    click("otherAppsDisclosure");
+    settle(100);
+    QQuickItem* command = item("commandText");
+    ASSERT_TRUE(command && command->isVisible());
+    for (int i = 0; i < 20 && focused() != command; ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), command) << "Tab never reaches the command";
+    EXPECT_TRUE(item("commandFocusRing")->isVisible());
+    EXPECT_EQ(command->property("text").toString(), state().claudeCodeCommand());
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), state().claudeCodeCommand());
+    key(Qt::Key_Home);
+    for (int i = 0; i < 6; ++i) key(Qt::Key_Right, Qt::ShiftModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), state().claudeCodeCommand().left(6));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(command);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->text(QAccessible::Name), state().claudeCodeCommand());
+    EXPECT_TRUE(iface->state().focusable);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), "copyCommandButton");
+    EXPECT_FALSE(item("commandFocusRing")->isVisible());
+    QAccessible::setActive(false);
 }
 
 TEST_F(UiFlow, HomeWithoutRegistrationPromptsToConnect) {

@@ -1,14 +1,15 @@
 #!/usr/bin/python3
-"""What a screen reader finds in the Advanced sheet over AT-SPI: the tabs as page tabs, the status
-values and log lines as readable text, the check boxes and steppers with their names and values,
-the language choice as radio buttons, and the press action on tabs, rows and buttons. Started on
-the home screen of a signed-in user (accessibility.sh with a configuration)."""
+"""What a screen reader finds in the Advanced sheet over AT-SPI: the tabs as page tabs, the open one
+selected, the status values and log lines as readable text that takes the keyboard focus, the check
+boxes and steppers with their names and values, the language choice as radio buttons, and the press
+action on tabs, rows and buttons. Started on the home screen of a signed-in user (accessibility.sh
+with a configuration)."""
 import json
 import os
 
 import pyatspi
 
-from atspi_support import app, checked, fail, named, poll, press
+from atspi_support import app, checked, fail, focused, keys, named, nodes, poll, press, selected
 
 CONFIG = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.brackwell.mossgate", "config.json")
 
@@ -25,19 +26,23 @@ sheet = poll("the Advanced sheet", lambda: named(a, pyatspi.ROLE_DIALOG, "Advanc
 
 # Status: the first tab, selected; its values and the recent log line are readable.
 status = poll("the Status tab", lambda: named(sheet, pyatspi.ROLE_PAGE_TAB, "Status"))
-if not checked(status):
+if not checked(status) or not selected(status):
     fail("the Status tab is not the selected one")
 for tab in ("Safety", "Logs", "Manage"):
     node = poll("the %s tab" % tab, lambda: named(sheet, pyatspi.ROLE_PAGE_TAB, tab))
-    if checked(node):
+    if checked(node) or selected(node):
         fail("the %s tab reads as selected" % tab)
-poll("the account value", lambda: named(sheet, TEXT, "user@example.com"))
+account = poll("the account value", lambda: named(sheet, TEXT, "user@example.com"))
+if not account.getState().contains(pyatspi.STATE_FOCUSABLE):
+    fail("the account value takes no keyboard focus")
 poll("the mode value", lambda: named(sheet, TEXT, "Read-only"))
 poll("the Claude Desktop value", lambda: named(sheet, TEXT, "Connected"))
 poll("a recent log line", lambda: named(sheet, TEXT, "GUI launched"))
 
 # Safety: check boxes and a stepper, worked through the accessibility interfaces.
-press(named(sheet, pyatspi.ROLE_PAGE_TAB, "Safety"))
+safety = named(sheet, pyatspi.ROLE_PAGE_TAB, "Safety")
+press(safety)
+poll("the Safety tab selected", lambda: selected(safety) and not selected(status))
 read_only = poll("the read-only check box", lambda: named(sheet, pyatspi.ROLE_CHECK_BOX, "Read-only mode"))
 if not checked(read_only):
     fail("read-only mode reads as off")
@@ -56,7 +61,18 @@ poll("maxBodyChars saved", lambda: saved()["safety"]["maxBodyChars"] == 4200)
 # Logs: the lines are readable text, Clear is a button.
 press(named(sheet, pyatspi.ROLE_PAGE_TAB, "Logs"))
 poll("a log line", lambda: named(sheet, TEXT, "GUI launched"))
-poll("Clear", lambda: named(sheet, pyatspi.ROLE_PUSH_BUTTON, "Clear"))
+clear = poll("Clear", lambda: named(sheet, pyatspi.ROLE_PUSH_BUTTON, "Clear"))
+# The list is the next Tab stop after Clear: a line takes the focus, Ctrl+A selects it all, and
+# Shift+Tab goes back to Clear.
+clear.queryComponent().grabFocus()
+poll("Clear focused", lambda: focused(clear))
+keys("Tab")
+line = poll("a focused log line", lambda: next((n for n in nodes(sheet) if n.getRole() in TEXT and focused(n)), None))
+keys("ctrl+a")
+poll("the line selected", lambda: line.queryText().getNSelections() == 1
+     and line.queryText().getSelection(0) == (0, line.queryText().characterCount))
+keys("shift+Tab")
+poll("Clear focused again", lambda: focused(clear))
 
 # Manage: the rows are buttons, the languages a choice; Japanese relabels the sheet in place.
 press(named(sheet, pyatspi.ROLE_PAGE_TAB, "Manage"))

@@ -1,5 +1,6 @@
 """What the AT-SPI checks share: finding Mossgate on the accessibility bus, walking its nodes,
-waiting for one to turn up and pressing it as a screen reader does."""
+waiting for one to turn up, pressing it as a screen reader does, and keys typed on the display."""
+import subprocess
 import sys
 import time
 
@@ -66,3 +67,26 @@ def press(node):
 
 def checked(node):
     return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def selected(node):
+    return node.getState().contains(pyatspi.STATE_SELECTED)
+
+
+def focused(node):
+    return node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def keys(*names):
+    """Presses keys (xdotool names: F10, Escape, alt+h) in Mossgate's window, which first takes the
+    input focus: the app's shortcuts work only in the active window, and Xvfb has no window manager
+    to make it so."""
+    for window in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Mossgate$"],
+                                 capture_output=True, text=True).stdout.split():
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
+    subprocess.run(["xdotool", "key", "--delay", "80", *names], check=True)
+
+
+def type_text(text):
+    """Types ASCII text into the focused control."""
+    subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)

@@ -4,10 +4,12 @@ import Mossgate
 
 // One log entry: time and category at the top, the message in its level's colour, wrapped and
 // selectable. Placed by plain bindings (no layout pass), so a row has its wrapped height as soon as
-// it is built and the list can scroll to it at once.
-Item {
+// it is built and the list can scroll to it at once. The list's current row holds its keyboard
+// focus; the list, not each message, is the Tab stop.
+FocusScope {
     id: row
 
+    required property int index
     required property string timeText
     required property string category
     required property string level
@@ -44,6 +46,14 @@ Item {
         font.pixelSize: Theme.caption
         wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
         color: row.level === "error" ? Theme.red : row.level === "notice" ? Theme.accent : row.level === "debug" ? Theme.secondary : Theme.label
+        focus: true
+        activeFocusOnTab: false
+        Accessible.focusable: true
         Accessible.description: row.timeText + " " + row.category
+        // A click into a message makes its row the current one, where the arrows go on from.
+        onActiveFocusChanged: {
+            if (activeFocus && row.ListView.view)
+                row.ListView.view.currentIndex = row.index
+        }
     }
 }

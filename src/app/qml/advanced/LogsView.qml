@@ -57,12 +57,33 @@ ColumnLayout {
             rightMargin: 18
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
+            // One Tab stop: the current line takes the focus, Up and Down move to the next one.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    focusShownLine()
+            }
             ScrollBar.vertical: ScrollBar {
                 policy: ScrollBar.AsNeeded
             }
 
             delegate: LogRow {
                 width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
+            }
+
+            // Taking the focus lands on a line in sight: the current one, else the first one shown.
+            function focusShownLine() {
+                const shown = item => item && item.y >= contentY && item.y + item.height <= contentY + height
+                if (count === 0 || shown(currentItem))
+                    return
+                let first = indexAt(1, contentY + 1)
+                if (first < 0)
+                    first = indexAt(1, contentY + spacing + 1)
+                if (first >= 0 && itemAtIndex(first) && itemAtIndex(first).y < contentY && first + 1 < count)
+                    ++first
+                if (first >= 0)
+                    currentIndex = first
             }
 
             // Opening the tab shows the oldest lines; each new line then brings the newest into view,

@@ -76,6 +76,9 @@ Rectangle {
                 padding: 0
 
                 Accessible.name: text
+                // A screen reader tells the open tab by "selected"; Qt 6.4 reports only "checked".
+                Accessible.selectable: true
+                Accessible.selected: checked
                 Accessible.onPressAction: picker.activated(index)
                 onClicked: picker.activated(index)
                 Keys.onReturnPressed: picker.activated(index)

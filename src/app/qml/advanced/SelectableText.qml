@@ -1,11 +1,15 @@
 import QtQuick
 import Mossgate
 
-// Read-only text that the user can select and copy; a screen reader reads it like a label.
+// Read-only text that the user can select and copy, with the mouse or the keyboard alone: Tab
+// reaches it (or its list, for log lines), Ctrl+A or Shift and the arrows select, Ctrl+C copies.
+// A screen reader reads it like a label.
 TextEdit {
+    id: selectable
     readOnly: true
     selectByMouse: true
-    activeFocusOnPress: false
+    selectByKeyboard: true
+    activeFocusOnTab: true
     wrapMode: TextEdit.Wrap
     textFormat: TextEdit.PlainText
     color: Theme.label
@@ -15,4 +19,15 @@ TextEdit {
 
     Accessible.role: Accessible.StaticText
     Accessible.name: text
+
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: 4
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.focusRing
+        visible: selectable.activeFocus
+    }
 }

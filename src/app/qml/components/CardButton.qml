@@ -20,25 +20,11 @@ AbstractButton {
     Keys.onEnterPressed: control.clicked()
     Accessible.onPressAction: control.clicked()
 
-    background: Rectangle {
+    background: CardBackground {
+        control: control
         radius: control.radius
-        color: control.down ? Qt.darker(control.fill, 1.06) : control.fill
-        border.width: control.borderWidth
-        border.color: control.borderColour
-
-        Rectangle {
-            anchors.fill: parent
-            color: control.hovered && !control.down ? Theme.faded(Theme.label, 0.03) : "transparent"
-            radius: parent.radius
-        }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: parent.radius + 3
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.focusRing
-            visible: control.visualFocus
-        }
+        fill: control.fill
+        borderWidth: control.borderWidth
+        borderColour: control.borderColour
     }
 }

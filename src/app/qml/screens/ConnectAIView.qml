@@ -240,6 +240,16 @@ FocusScope {
                             implicitHeight: commandRow.implicitHeight + 16
                             radius: 8
                             color: Theme.textBackground
+                            Rectangle {
+                                objectName: "commandFocusRing"
+                                anchors.fill: parent
+                                anchors.margins: -3
+                                radius: parent.radius + 3
+                                color: "transparent"
+                                border.width: 2
+                                border.color: Theme.focusRing
+                                visible: commandText.activeFocus
+                            }
                             RowLayout {
                                 id: commandRow
                                 anchors.fill: parent
@@ -252,13 +262,15 @@ FocusScope {
                                     elide: Qt.ElideMiddle
                                     elideWidth: commandText.width
                                 }
-                                // Selectable; shortened in the middle until it takes the focus.
+                                // Selectable with the mouse or the keyboard (Tab reaches it);
+                                // shortened in the middle until it takes the focus.
                                 TextInput {
                                     id: commandText
                                     objectName: "commandText"
                                     text: activeFocus ? AppState.claudeCodeCommand : commandMetrics.elidedText
                                     readOnly: true
                                     selectByMouse: true
+                                    activeFocusOnTab: true
                                     clip: true
                                     font.family: Theme.monospaceFamily
                                     font.pixelSize: Theme.caption

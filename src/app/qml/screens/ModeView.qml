@@ -10,7 +10,9 @@ FocusScope {
     objectName: "modeView"
     property bool allowChanges: false
 
-    component ModeCard: CardButton {
+    // A radio button to Qt itself, so a screen reader hears it as one, checked while selected: Qt
+    // replaces the role and states that QML gives a plain button with the button's own.
+    component ModeCard: RadioButton {
         id: card
         property bool selected
         property string iconName
@@ -19,16 +21,23 @@ FocusScope {
         property string desc
 
         text: title
-        Accessible.role: Accessible.RadioButton
-        Accessible.checkable: true
-        Accessible.checked: selected
+        checked: selected
+        indicator: null
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        Keys.onReturnPressed: card.clicked()
+        Keys.onEnterPressed: card.clicked()
+        Accessible.onPressAction: card.clicked()
         Accessible.description: desc
         Layout.fillWidth: true
         padding: 16
-        radius: 14
-        fill: selected ? Theme.faded(Theme.accent, 0.10) : Theme.faded(Theme.secondary, 0.06)
-        borderWidth: selected ? 2 : 0
-        borderColour: Theme.faded(Theme.accent, 0.6)
+        background: CardBackground {
+            control: card
+            radius: 14
+            fill: card.selected ? Theme.faded(Theme.accent, 0.10) : Theme.faded(Theme.secondary, 0.06)
+            borderWidth: card.selected ? 2 : 0
+            borderColour: Theme.faded(Theme.accent, 0.6)
+        }
 
         contentItem: RowLayout {
             spacing: 14

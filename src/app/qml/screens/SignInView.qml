@@ -111,6 +111,9 @@ FocusScope {
                     font.pixelSize: Theme.body
                     Layout.preferredHeight: Theme.controlLarge
                     Layout.fillWidth: true
+                    // Read by the app's own accessible interface: Qt hides Accessible.name
+                    // on a password field.
+                    readonly property string labelText: passwordLabel.text
                     Accessible.name: passwordLabel.text
                     onTextEdited: AppState.passwordInput = text
                     onAccepted: screen.connect()
