@@ -372,5 +372,49 @@ TEST_F(UiFlow, LanguageSwitchRelabelsTheOpenScreen) {
     EXPECT_EQ(text("advancedButton"), "Advanced");
 }
 
+// Each Japanese paragraph of the onboarding screens, home and the guide breaks in balance: no last
+// line of one to three characters, no katakana word split over two lines.
+TEST_F(UiFlow, JapaneseParagraphsBreakInBalance) {
+    AppConfig config = signedInConfig();  // no password stored: Connect ends in the red banner
+    config.language = AppLanguage::japanese;
+    fixture.writeConfig(config);
+    startApp();
+    const auto check = [&](const char* where) {
+        for (const std::string& fault : unbalancedJapanese()) ADD_FAILURE() << where << ": " << fault;
+    };
+    const auto show = [&](Step step, const char* screen) {
+        state().goTo(step);
+        ASSERT_TRUE(waitForScreen(screen)) << screen;
+        check(screen);
+    };
+    show(Step::ChooseLanguage, "languageView");
+    show(Step::Welcome, "welcomeView");
+    show(Step::SignIn, "signInView");
+    QMetaObject::invokeMethod(item("signInView"), "connect");
+    ASSERT_TRUE(waitUntil([&] { return state().connectionState() == AppState::ConnectionState::Failure; }));
+    settle(100);
+    check("sign-in with its banner");
+    click("guideButton");
+    settle();
+    check("password guide");
+    key(Qt::Key_Escape);
+    settle();
+    show(Step::ChooseMode, "modeView");
+    show(Step::Home, "homeView");
+    fixture.client->installed = false;
+    state().refreshClaudeDesktopInstalled();
+    show(Step::Connect, "connectAIView");
+    fixture.client->installed = true;
+    state().refreshClaudeDesktopInstalled();
+    click("otherAppsDisclosure");
+    settle(100);
+    check("connect, ready");
+    state().setupClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return state().claudeDesktopConfigured(); }));
+    settle(100);
+    check("connect, registered");
+    show(Step::Home, "homeView");
+}
+
 }  // namespace
 }  // namespace mossgate::testing

@@ -95,6 +95,7 @@ ColumnLayout {
             color: Theme.secondary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            LineBalance.enabled: true
         }
     }
 
@@ -110,5 +111,6 @@ ColumnLayout {
         font.pixelSize: Theme.caption
         color: Theme.secondary
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
     }
 }

@@ -17,12 +17,14 @@ FocusScope {
         font.pixelSize: Theme.caption
         color: Theme.secondary
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
         Layout.fillWidth: true
     }
     component Heading: Label {
         font.pixelSize: Theme.headline
         font.weight: Theme.headlineWeight
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
         Layout.fillWidth: true
     }
 
@@ -105,6 +107,7 @@ FocusScope {
                         font.pixelSize: Theme.callout
                         color: Theme.secondary
                         wrapMode: Text.Wrap
+                        LineBalance.enabled: true
                         Layout.fillWidth: true
                     }
                     Flow {
@@ -149,6 +152,7 @@ FocusScope {
                         font.pixelSize: Theme.callout
                         color: Theme.secondary
                         wrapMode: Text.Wrap
+                        LineBalance.enabled: true
                         Layout.fillWidth: true
                     }
                     PushButton {
@@ -207,6 +211,7 @@ FocusScope {
                             font.pixelSize: Theme.callout
                             font.weight: Theme.medium
                             wrapMode: Text.Wrap
+                            LineBalance.enabled: true
                             Layout.fillWidth: true
                             Accessible.ignored: true
                         }

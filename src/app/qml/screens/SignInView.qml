@@ -50,6 +50,7 @@ FocusScope {
                 objectName: "resultMessage"
                 text: banner.message
                 wrapMode: Text.Wrap
+                LineBalance.enabled: true
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
             }
@@ -119,6 +120,7 @@ FocusScope {
                     font.pixelSize: Theme.caption
                     color: Theme.secondary
                     wrapMode: Text.Wrap
+                    LineBalance.enabled: true
                     Layout.fillWidth: true
                 }
             }
@@ -158,6 +160,7 @@ FocusScope {
                         font.pixelSize: Theme.callout
                         font.weight: Theme.semibold
                         wrapMode: Text.Wrap
+                        LineBalance.enabled: true
                         Layout.fillWidth: true
                     }
                     Label {
@@ -165,6 +168,7 @@ FocusScope {
                         font.pixelSize: Theme.caption
                         color: Theme.secondary
                         wrapMode: Text.Wrap
+                        LineBalance.enabled: true
                         Layout.fillWidth: true
                     }
                     PushButton {
