@@ -416,5 +416,36 @@ TEST_F(UiFlow, JapaneseParagraphsBreakInBalance) {
     show(Step::Home, "homeView");
 }
 
+// The guide sheet and the About dialog open inside the content area under the menu bar, at the
+// default and the minimum size; the guide scrolls inside, down to its last button.
+TEST_F(UiFlow, SheetsFitTheContentArea) {
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    for (const QSize size : {QSize(880, 640), QSize(760, 560)}) {
+        window()->resize(size);
+        settle(150);
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        const QRectF area = contentArea().adjusted(-0.5, -0.5, 0.5, 0.5);
+        click("guideButton");
+        settle();
+        QObject* guide = find("guideSheet");
+        ASSERT_TRUE(guide->property("visible").toBool());
+        EXPECT_TRUE(area.contains(sheetRect(guide)))
+            << "guide at " << at << ": from y " << sheetRect(guide).top() << ", the content area from " << area.top();
+        QQuickItem* last = item("gotItButton");
+        revealInScrollView(last);
+        EXPECT_TRUE(sheetRect(guide).contains(sceneRect(last))) << "guide at " << at;
+        key(Qt::Key_Escape);
+        settle();
+
+        QMetaObject::invokeMethod(find("aboutAction"), "trigger");
+        settle();
+        QObject* about = find("aboutDialog");
+        ASSERT_TRUE(about->property("visible").toBool());
+        EXPECT_TRUE(area.contains(sheetRect(about))) << "About at " << at;
+        key(Qt::Key_Escape);
+        settle();
+    }
+}
+
 }  // namespace
 }  // namespace mossgate::testing
