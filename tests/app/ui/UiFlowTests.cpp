@@ -447,5 +447,31 @@ TEST_F(UiFlow, SheetsFitTheContentArea) {
     }
 }
 
+// A scroll bar is drawn only where the content is taller than the view: never on the language and
+// welcome screens, not even while they appear; on the sign-in screen, which scrolls, it is.
+TEST_F(UiFlow, ScrollBarOnlyWhereTheContentScrolls) {
+    startApp();
+    ASSERT_TRUE(waitForScreen("languageView"));
+    // The most scroll bars drawn at any moment while the screen comes in and for a second after.
+    const auto mostDrawn = [&](Step step, const QString& screen) {
+        state().goTo(step);
+        int most = 0;
+        waitUntil(
+            [&] {
+                if (find(screen)) most = std::max(most, drawnScrollBars(screen));
+                return false;
+            },
+            std::chrono::milliseconds(1200));
+        return most;
+    };
+    for (const char* code : {"en", "ja"}) {
+        state().setLanguage(QString::fromLatin1(code));
+        EXPECT_EQ(mostDrawn(Step::Welcome, "welcomeView"), 0) << code;
+        EXPECT_EQ(mostDrawn(Step::ChooseLanguage, "languageView"), 0) << code;
+        EXPECT_EQ(mostDrawn(Step::SignIn, "signInView"), 1) << code;
+        EXPECT_EQ(drawnScrollBars("signInView"), 1) << code;
+    }
+}
+
 }  // namespace
 }  // namespace mossgate::testing

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Mossgate
 
 // A vertical scroll view holding one centred column, at most `maxWidth` wide, 22 apart, with
-// margins of 40 at the sides and 36 above and below. Keyboard focus moving to an item out of
-// sight scrolls it into view.
+// margins of 40 at the sides and 36 above and below; its scroll bar shows only when the content
+// is taller than the view. Keyboard focus moving to an item out of sight scrolls it into view.
 Flickable {
     id: card
     property real maxWidth: 540
@@ -16,7 +16,7 @@ Flickable {
     contentHeight: column.implicitHeight + 72
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {
-        policy: card.contentHeight > card.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        policy: card.contentHeight > card.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
 
     ColumnLayout {
