@@ -416,6 +416,37 @@ TEST_F(UiFlow, JapaneseParagraphsBreakInBalance) {
     show(Step::Home, "homeView");
 }
 
+// The primary button lies inside the window's content area as the screen opens, in both languages,
+// at the default and the minimum window size, with and without a result banner above it; it
+// works where it is shown.
+TEST_F(UiFlow, SignInKeepsItsPrimaryButtonInView) {
+    fixture.writeConfig(signedInConfig());  // no password stored: Connect ends in the red banner
+    startApp();
+    for (const char* code : {"en", "ja"}) {
+        state().setLanguage(QString::fromLatin1(code));
+        state().signInAgain();  // no banner
+        ASSERT_TRUE(waitForScreen("signInView"));
+        for (const bool banner : {false, true}) {
+            window()->resize(880, 640);
+            settle(150);
+            if (banner) {  // a click where the button is drawn, without scrolling
+                const QPointF centre = sceneRect(item("connectButton")).center();
+                QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+                ASSERT_TRUE(waitUntil([&] { return item("resultBanner")->isVisible(); })) << code;
+            }
+            for (const QSize size : {QSize(880, 640), QSize(760, 560)}) {
+                window()->resize(size);
+                settle(150);
+                const QRectF button = sceneRect(item("connectButton"));
+                EXPECT_TRUE(contentArea().contains(button))
+                    << code << (banner ? " with banner" : "") << " at " << size.width() << "x" << size.height()
+                    << ": button from y " << button.top() << " to " << button.bottom() << ", content area ends at "
+                    << contentArea().bottom();
+            }
+        }
+    }
+}
+
 // The guide sheet and the About dialog open inside the content area under the menu bar, at the
 // default and the minimum size; the guide scrolls inside, down to its last button.
 TEST_F(UiFlow, SheetsFitTheContentArea) {

@@ -59,6 +59,8 @@ FocusScope {
 
     CenteredCard {
         anchors.fill: parent
+        // In sight whatever the window's size and language; the fields above scroll beneath it.
+        held: connectButton
 
         StepDots {
             current: 1
@@ -194,6 +196,7 @@ FocusScope {
         }
 
         PushButton {
+            id: connectButton
             objectName: "connectButton"
             text: screen.testing ? qsTr("Connecting…") : qsTr("Connect & continue")
             busy: screen.testing
