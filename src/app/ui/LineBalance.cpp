@@ -18,6 +18,12 @@ struct Line {
     int length;
 };
 
+// Whether `line` is the last of its paragraph (it ends the text or with a line separator).
+bool endsParagraph(const QString& text, const Line& line) {
+    const int end = line.start + line.length;
+    return line.length == 0 || end >= text.size() || text[end - 1] == QChar::LineSeparator;
+}
+
 // Qt Quick's Text turns line feeds into line separators before laying out.
 QString asLaidOut(const QString& text) {
     QString out = text;
@@ -97,9 +103,8 @@ int judge(const QString& text, const std::vector<Line>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const QString shown = text.mid(line.start, line.length).trimmed();
-        const bool endsParagraph = i + 1 == lines.size() || text[line.start + line.length - 1] == QChar::LineSeparator;
-        const bool startsParagraph = i == 0 || text[line.start - 1] == QChar::LineSeparator;
-        if (endsParagraph) {
+        const bool startsParagraph = i == 0 || endsParagraph(text, lines[i - 1]);
+        if (i + 1 == lines.size() || endsParagraph(text, line)) {
             if (!startsParagraph && shown.toUcs4().size() <= 3) return -1;
             continue;
         }
@@ -127,11 +132,14 @@ bool LineBalance::hasJapanese(const QString& text) {
 }
 
 qreal LineBalance::balancedWidth(const QString& plain, const QFont& font, qreal width) {
-    if (width <= 0 || !hasJapanese(plain)) return width;
+    if (!std::isfinite(width) || width <= 0 || !hasJapanese(plain)) return width;
     const QString text = asLaidOut(plain);
     Wrapper wrapper(text, font);
-    const std::size_t count = wrapper.linesAt(width).size();
-    if (count <= 1) return width;
+    const std::vector<Line> full = wrapper.linesAt(width);
+    const std::size_t count = full.size();
+    // Nothing wraps: every line ends a paragraph.
+    if (std::all_of(full.begin(), full.end(), [&](const Line& line) { return endsParagraph(text, line); }))
+        return width;
 
     // The narrowest width with no more lines than at full width.
     qreal tooNarrow = 0, fits = width;
@@ -142,7 +150,7 @@ qreal LineBalance::balancedWidth(const QString& plain, const QFont& font, qreal 
 
     // From there to the full width (a quarter of an em apart), the layout with the best breaks
     // among those as many lines long; the narrowest of equals. No good one: the narrowest.
-    const qreal step = std::max(1.0, QFontInfo(font).pixelSize() / 4.0);
+    const qreal step = std::max({1.0, QFontInfo(font).pixelSize() / 4.0, (width - fits) / 200});
     qreal best = fits;
     int bestWorth = -1;
     for (qreal measure = fits;; measure = std::min(width, measure + step)) {

@@ -4,6 +4,7 @@
 #include "app/ui/LineBalance.hpp"
 
 #include <QGuiApplication>
+#include <cmath>
 
 #include "app/ui/UiTestSupport.hpp"
 
@@ -46,6 +47,13 @@ TEST_P(Balance, ChoosesAnEvenMeasure) {
     }
 }
 
+TEST(BalanceLimits, AWidthThatIsNoNumberOrInfiniteIsKept) {
+    const QString text =
+        QString::fromUtf8("最初は「読むだけ」。あなたが許可するまで、メールを動かしたり消したりしません。");
+    EXPECT_TRUE(std::isnan(LineBalance::balancedWidth(text, appFont(13), std::nan(""))));
+    EXPECT_EQ(LineBalance::balancedWidth(text, appFont(13), INFINITY), INFINITY);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, Balance,
     ::testing::Values(
@@ -54,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                     300, true, ""},
         BalanceCase{"AI に話しかけるだけで、受信トレイを手伝ってもらえます。", 17, 540, true, ""},
         BalanceCase{"最初は「読むだけ」。", 13, 0, true, ""},
+        // Lines that end only where the text breaks them.
+        BalanceCase{"連携できました。最後に Claude Desktop を再起動すれば使えます。\nこのアプリは設定用なので、閉じて"
+                    "も連携はそのまま動きます。",
+                    13, 480, true, ""},
         // "ん。" alone at full width; the even measure breaks after the comma.
         BalanceCase{"最初は「読むだけ」。あなたが許可するまで、メールを動かしたり消したりしません。", 13, 496, false,
                     "、"},
