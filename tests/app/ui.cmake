@@ -5,7 +5,7 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Test Quick)
 set(_ui ${CMAKE_CURRENT_LIST_DIR}/ui)
 
 mossgate_test(NAME app_ui_tests
-  SOURCES ${_ui}/UiFlowTests.cpp ${_ui}/UiTestMain.cpp
+  SOURCES ${_ui}/UiFlowTests.cpp ${_ui}/LineBalanceTests.cpp ${_ui}/UiTestMain.cpp
   LIBS mossgate_app_ui mossgate_app_uiplugin Qt6::Test
   LABELS integration TIMEOUT 600)
 mossgate_use_dovecot(app_ui_tests dovecot)

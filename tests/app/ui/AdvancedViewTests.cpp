@@ -134,6 +134,27 @@ TEST_F(AdvancedSheet, OpensOnStatusEveryTimeAndClosesWithCloseOrEscape) {
     EXPECT_TRUE(waitForScreen("statusView"));
 }
 
+// The sheet lies inside the content area under the menu bar at the default and the minimum window
+// size, and every Japanese paragraph of its tabs breaks in balance (no last line of one to three
+// characters, no katakana word split).
+TEST_F(AdvancedSheet, FitsTheContentAreaAndBreaksJapaneseInBalance) {
+    AppConfig config = signedInConfig();
+    config.language = AppLanguage::japanese;
+    ASSERT_NO_FATAL_FAILURE(openSheet(config));
+    for (const QSize size : {QSize(880, 640), QSize(760, 560)}) {
+        window()->resize(size);
+        settle(150);
+        const QRectF sheet = sheetRect(find("advancedSheet"));
+        EXPECT_TRUE(contentArea().adjusted(-0.5, -0.5, 0.5, 0.5).contains(sheet))
+            << size.width() << "x" << size.height() << ": the sheet from y " << sheet.top() << " to " << sheet.bottom()
+            << ", the content area from " << contentArea().top();
+        for (int tab : {0, 1, 2, 3}) {
+            ASSERT_NO_FATAL_FAILURE(chooseTab(tab));
+            for (const std::string& fault : unbalancedJapanese()) ADD_FAILURE() << views[tab] << ": " << fault;
+        }
+    }
+}
+
 TEST_F(AdvancedSheet, ShowingTheTabsWritesNothing) {
     ASSERT_NO_FATAL_FAILURE(openSheet());
     fs::remove(fixture.store().configURL());

@@ -239,6 +239,7 @@ TEST_P(Tour, MinimumWindow) {
     shoot("17-home-minimum-size");
     state().goTo(Step::SignIn);
     ASSERT_TRUE(waitForScreen("signInView"));
+    shoot("17-signin-minimum-size");
     click("guideButton");
     shoot("17-guide-minimum-size");
 }

@@ -2,7 +2,8 @@
 
 // The screenshot tour: one test per screen, sheet and state, run in English and in Japanese; each
 // writes <dir>/<name>-<en|ja>.png (dir: the tour's first argument, else ./screenshots) and checks
-// that no text on screen is cut off. Other files (*Shots.cpp) add their screens the same way:
+// that no text on screen is cut off and that Japanese paragraphs break in balance. Other files
+// (*Shots.cpp) add their screens the same way:
 //
 //   class MyShots : public ShotTest {};
 //   TEST_P(MyShots, Something) { startIn(GetParam()); ...; shoot("something"); }
@@ -32,6 +33,7 @@ class ShotTest : public UiTest, public ::testing::WithParamInterface<const char*
     void shoot(const QString& name) {
         settle(400);
         expectNoCutText(name);
+        for (const std::string& fault : unbalancedJapanese()) ADD_FAILURE() << name.toStdString() << ": " << fault;
         QDir().mkpath(screenshotDir());
         const QString file = screenshotDir() + u'/' + name + u'-' + language + QStringLiteral(".png");
         EXPECT_TRUE(grab().save(file)) << file.toStdString();

@@ -702,5 +702,137 @@ TEST_F(UiFlow, LanguageSwitchRelabelsTheOpenScreen) {
     EXPECT_EQ(text("advancedButton"), "Advanced");
 }
 
+// Each Japanese paragraph of the onboarding screens, home and the guide breaks in balance: no last
+// line of one to three characters, no katakana word split over two lines.
+TEST_F(UiFlow, JapaneseParagraphsBreakInBalance) {
+    AppConfig config = signedInConfig();  // no password stored: Connect ends in the red banner
+    config.language = AppLanguage::japanese;
+    fixture.writeConfig(config);
+    startApp();
+    const auto check = [&](const char* where) {
+        for (const std::string& fault : unbalancedJapanese()) ADD_FAILURE() << where << ": " << fault;
+    };
+    const auto show = [&](Step step, const char* screen) {
+        state().goTo(step);
+        ASSERT_TRUE(waitForScreen(screen)) << screen;
+        check(screen);
+    };
+    show(Step::ChooseLanguage, "languageView");
+    show(Step::Welcome, "welcomeView");
+    show(Step::SignIn, "signInView");
+    QMetaObject::invokeMethod(item("signInView"), "connect");
+    ASSERT_TRUE(waitUntil([&] { return state().connectionState() == AppState::ConnectionState::Failure; }));
+    settle(100);
+    check("sign-in with its banner");
+    click("guideButton");
+    settle();
+    check("password guide");
+    key(Qt::Key_Escape);
+    settle();
+    show(Step::ChooseMode, "modeView");
+    show(Step::Home, "homeView");
+    fixture.client->installed = false;
+    state().refreshClaudeDesktopInstalled();
+    show(Step::Connect, "connectAIView");
+    fixture.client->installed = true;
+    state().refreshClaudeDesktopInstalled();
+    click("otherAppsDisclosure");
+    settle(100);
+    check("connect, ready");
+    state().setupClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return state().claudeDesktopConfigured(); }));
+    settle(100);
+    check("connect, registered");
+    show(Step::Home, "homeView");
+}
+
+// The primary button lies inside the window's content area as the screen opens, in both languages,
+// at the default and the minimum window size, with and without a result banner above it; it
+// works where it is shown.
+TEST_F(UiFlow, SignInKeepsItsPrimaryButtonInView) {
+    fixture.writeConfig(signedInConfig());  // no password stored: Connect ends in the red banner
+    startApp();
+    for (const char* code : {"en", "ja"}) {
+        state().setLanguage(QString::fromLatin1(code));
+        state().signInAgain();  // no banner
+        ASSERT_TRUE(waitForScreen("signInView"));
+        for (const bool banner : {false, true}) {
+            window()->resize(880, 640);
+            settle(150);
+            if (banner) {  // a click where the button is drawn, without scrolling
+                const QPointF centre = sceneRect(item("connectButton")).center();
+                QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+                ASSERT_TRUE(waitUntil([&] { return item("resultBanner")->isVisible(); })) << code;
+            }
+            for (const QSize size : {QSize(880, 640), QSize(760, 560)}) {
+                window()->resize(size);
+                settle(150);
+                const QRectF button = sceneRect(item("connectButton"));
+                EXPECT_TRUE(contentArea().contains(button))
+                    << code << (banner ? " with banner" : "") << " at " << size.width() << "x" << size.height()
+                    << ": button from y " << button.top() << " to " << button.bottom() << ", content area ends at "
+                    << contentArea().bottom();
+            }
+        }
+    }
+}
+
+// The guide sheet and the About dialog open inside the content area under the menu bar, at the
+// default and the minimum size; the guide scrolls inside, down to its last button.
+TEST_F(UiFlow, SheetsFitTheContentArea) {
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    for (const QSize size : {QSize(880, 640), QSize(760, 560)}) {
+        window()->resize(size);
+        settle(150);
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        const QRectF area = contentArea().adjusted(-0.5, -0.5, 0.5, 0.5);
+        click("guideButton");
+        settle();
+        QObject* guide = find("guideSheet");
+        ASSERT_TRUE(guide->property("visible").toBool());
+        EXPECT_TRUE(area.contains(sheetRect(guide)))
+            << "guide at " << at << ": from y " << sheetRect(guide).top() << ", the content area from " << area.top();
+        QQuickItem* last = item("gotItButton");
+        revealInScrollView(last);
+        EXPECT_TRUE(sheetRect(guide).contains(sceneRect(last))) << "guide at " << at;
+        key(Qt::Key_Escape);
+        settle();
+
+        QMetaObject::invokeMethod(find("aboutAction"), "trigger");
+        settle();
+        QObject* about = find("aboutDialog");
+        ASSERT_TRUE(about->property("visible").toBool());
+        EXPECT_TRUE(area.contains(sheetRect(about))) << "About at " << at;
+        key(Qt::Key_Escape);
+        settle();
+    }
+}
+
+// A scroll bar is drawn only where the content is taller than the view: never on the language and
+// welcome screens, not even while they appear; on the sign-in screen, which scrolls, it is.
+TEST_F(UiFlow, ScrollBarOnlyWhereTheContentScrolls) {
+    startApp();
+    ASSERT_TRUE(waitForScreen("languageView"));
+    // The most scroll bars drawn at any moment while the screen comes in and for a second after.
+    const auto mostDrawn = [&](Step step, const QString& screen) {
+        state().goTo(step);
+        int most = 0;
+        waitUntil(
+            [&] {
+                if (find(screen)) most = std::max(most, drawnScrollBars(screen));
+                return false;
+            },
+            std::chrono::milliseconds(1200));
+        return most;
+    };
+    for (const char* code : {"en", "ja"}) {
+        state().setLanguage(QString::fromLatin1(code));
+        EXPECT_EQ(mostDrawn(Step::Welcome, "welcomeView"), 0) << code;
+        EXPECT_EQ(mostDrawn(Step::ChooseLanguage, "languageView"), 0) << code;
+        EXPECT_EQ(mostDrawn(Step::SignIn, "signInView"), 1) << code;
+        EXPECT_EQ(drawnScrollBars("signInView"), 1) << code;
+    }
+}
+
 }  // namespace
 }  // namespace mossgate::testing

@@ -23,6 +23,7 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
+#include <QTextLayout>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -75,6 +76,59 @@ class WarningTrap {
     QMutex mutex_;
     std::vector<std::string> messages_;
 };
+
+// The lines of a text as Qt Quick's Text lays it out `width` wide; a paragraph's last line ends
+// with a line separator. For an item: its text and font in the width inside its paddings.
+inline QStringList laidOutLines(QString content, const QFont& font, qreal width,
+                                QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere,
+                                bool designMetrics = true) {
+    content.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(content, font);
+    QTextOption option;
+    option.setWrapMode(wrap);
+    option.setUseDesignMetrics(designMetrics);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << content.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+inline QStringList laidOutLines(const QQuickItem* text) {
+    return laidOutLines(
+        text->property("text").toString(), text->property("font").value<QFont>(),
+        text->width() - text->property("leftPadding").toReal() - text->property("rightPadding").toReal(),
+        static_cast<QTextOption::WrapMode>(text->property("wrapMode").toInt()),
+        text->property("renderType").toInt() == 0);  // Text.QtRendering
+}
+inline bool isJapanese(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF);
+}
+inline bool isKatakana(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x30A1 && u <= 0x30FA) || (u >= 0x30FC && u <= 0x30FE) || (u >= 0xFF66 && u <= 0xFF9F);
+}
+
+// What is wrong with these lines of a Japanese text: each paragraph's last line of three
+// characters or fewer, each katakana word split.
+inline std::vector<std::string> breakFaults(const QStringList& lines) {
+    std::vector<std::string> faults;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        const bool ends = i + 1 == lines.size() || lines[i].endsWith(QChar::LineSeparator);
+        const bool starts = i == 0 || lines[i - 1].endsWith(QChar::LineSeparator);
+        if (ends && !starts && line.toUcs4().size() <= 3)
+            faults.push_back("last line \"" + line.toStdString() + "\" alone");
+        if (!ends && !line.isEmpty() && !lines[i + 1].isEmpty() && isKatakana(line.back()) &&
+            isKatakana(lines[i + 1].front()))
+            faults.push_back("a katakana word split after \"" + line.toStdString() + "\"");
+    }
+    return faults;
+}
 
 class UiTest : public ::testing::Test {
   protected:
@@ -220,6 +274,55 @@ class UiTest : public ::testing::Test {
     }
 
     QImage grab() { return window()->grabWindow(); }
+
+    // An item's rectangle in window coordinates; the window's content area (all but the menu bar).
+    static QRectF sceneRect(const QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); }
+    QRectF contentArea() const { return sceneRect(item(QStringLiteral("contentView"))); }
+    // Where a sheet (a popup) is drawn, in window coordinates.
+    static QRectF sheetRect(QObject* sheet) { return sceneRect(sheet->property("background").value<QQuickItem*>()); }
+
+    // Visible and not faded out, up to the window.
+    bool onScreen(const QQuickItem* i) const {
+        const QQuickItem* p = i;
+        for (; p && p != window()->contentItem(); p = p->parentItem())
+            if (!p->isVisible() || p->opacity() <= 0.01) return false;
+        return p != nullptr;
+    }
+
+    // The vertical scroll bars drawn inside `within`: shown, their handle not faded out.
+    int drawnScrollBars(const QString& within) const {
+        QObject* scope = find(within);
+        int drawn = 0;
+        for (QObject* o : everything()) {
+            auto* bar = qobject_cast<QQuickItem*>(o);
+            if (!bar || !bar->inherits("QQuickScrollBar") || !isInside(bar, scope) || !onScreen(bar)) continue;
+            const auto* handle = bar->property("contentItem").value<QQuickItem*>();
+            if (handle && handle->opacity() > 0.01) ++drawn;
+        }
+        return drawn;
+    }
+
+    // The Japanese texts on screen that break badly: a paragraph of several lines whose last line
+    // holds one to three characters, or a line break inside a katakana word.
+    std::vector<std::string> unbalancedJapanese() const {
+        std::vector<std::string> faults;
+        for (QObject* o : everything()) {
+            auto* text = qobject_cast<QQuickItem*>(o);
+            if (!text || !text->inherits("QQuickText") || !onScreen(text)) continue;
+            const QString content = text->property("text").toString();
+            if (text->property("wrapMode").toInt() == 0 || std::none_of(content.begin(), content.end(), isJapanese))
+                continue;
+            const QStringList lines = laidOutLines(text);
+            const std::string quoted = "\"" + content.toStdString() + "\"";
+            if (lines.size() != text->property("lineCount").toInt()) {
+                faults.push_back(quoted + ": measured " + std::to_string(lines.size()) + " lines, Qt shows " +
+                                 std::to_string(text->property("lineCount").toInt()));
+                continue;
+            }
+            for (const std::string& fault : breakFaults(lines)) faults.push_back(quoted + ": " + fault);
+        }
+        return faults;
+    }
 };
 
 // The main of the UI test programs: a real Qt GUI application on the offscreen platform (no display

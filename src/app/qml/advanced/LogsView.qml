@@ -116,6 +116,7 @@ ColumnLayout {
             color: Theme.secondary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            LineBalance.enabled: true
         }
     }
 
@@ -131,5 +132,6 @@ ColumnLayout {
         font.pixelSize: Theme.caption
         color: Theme.secondary
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
     }
 }

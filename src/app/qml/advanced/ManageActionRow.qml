@@ -48,6 +48,7 @@ AbstractButton {
                 font.pixelSize: Theme.body
                 color: row.destructive ? Theme.red : Theme.label
                 wrapMode: Text.Wrap
+                LineBalance.enabled: true
             }
             Label {
                 Layout.fillWidth: true
@@ -55,6 +56,7 @@ AbstractButton {
                 font.pixelSize: Theme.caption
                 color: Theme.secondary
                 wrapMode: Text.Wrap
+                LineBalance.enabled: true
             }
         }
         Icon {

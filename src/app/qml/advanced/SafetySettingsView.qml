@@ -19,6 +19,7 @@ ScrollingPage {
         font.pixelSize: Theme.callout
         color: Theme.secondary
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
     }
 
     GroupBox {
@@ -133,5 +134,6 @@ ScrollingPage {
         font.pixelSize: Theme.callout
         color: Theme.secondary
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
     }
 }

@@ -26,6 +26,7 @@ RowLayout {
         font.pixelSize: Theme.body
         color: Theme.label
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
     }
 
     SpinBox {

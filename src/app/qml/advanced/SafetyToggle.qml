@@ -37,19 +37,21 @@ CheckBox {
 
         Label {
             Layout.fillWidth: true
-            leftPadding: toggle.indicator.width + toggle.spacing
+            Layout.leftMargin: toggle.indicator.width + toggle.spacing
             text: toggle.title
             font.pixelSize: Theme.body
             color: Theme.label
             wrapMode: Text.Wrap
+            LineBalance.enabled: true
         }
         Label {
             Layout.fillWidth: true
-            leftPadding: toggle.indicator.width + toggle.spacing
+            Layout.leftMargin: toggle.indicator.width + toggle.spacing
             text: toggle.explanation
             font.pixelSize: Theme.caption
             color: Theme.secondary
             wrapMode: Text.Wrap
+            LineBalance.enabled: true
         }
     }
 }

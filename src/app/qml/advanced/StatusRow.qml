@@ -33,6 +33,7 @@ Item {
         font.pixelSize: Theme.body
         color: Theme.secondary
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
     }
     SelectableText {
         id: valueText

@@ -27,6 +27,7 @@ ColumnLayout {
         font.bold: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
         Layout.fillWidth: true
     }
     Label {
@@ -37,6 +38,7 @@ ColumnLayout {
         color: Theme.secondary
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
         Layout.fillWidth: true
     }
 }

@@ -2,21 +2,27 @@ import QtQuick
 import QtQuick.Controls
 import Mossgate
 
-// A modal sheet over the window: centred, at most `sheetWidth` × `sheetHeight` and never larger
-// than the window, the window dimmed behind it; Escape closes it. `title` names it for screen
-// readers. Its one child is the content.
+// A modal sheet over the window: centred in the window's content area (below the menu bar), at
+// most `sheetWidth` × `sheetHeight` and never larger than that area, the window dimmed behind it;
+// Escape closes it. `title` names it for screen readers. Its one child is the content.
 Dialog {
     id: sheet
     property real sheetWidth: 580
     property real sheetHeight: 640
 
+    // The content area, in the overlay's (the window's) coordinates.
+    readonly property Item area: ApplicationWindow.contentItem
+    readonly property real areaTop: area ? area.y : 0
+    readonly property real areaHeight: area ? area.height : parent ? parent.height : sheetHeight
+
     header: null
     modal: true
     focus: true
     parent: Overlay.overlay
-    anchors.centerIn: parent
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: Math.round(areaTop + (areaHeight - height) / 2)
     width: Math.min(sheetWidth, parent ? parent.width - 24 : sheetWidth)
-    height: Math.min(sheetHeight, parent ? parent.height - 24 : sheetHeight)
+    height: Math.min(sheetHeight, areaHeight - 24)
     padding: 0
     closePolicy: Popup.CloseOnEscape
 

@@ -17,7 +17,8 @@ Popup {
     focus: false
     closePolicy: Popup.NoAutoClose
     padding: 0
-    width: Math.min(460, label.implicitWidth)
+    // As wide as its text needs, at most 460; Japanese lines come out even.
+    width: label.LineBalance.fittedWidth
 
     onMessageChanged: {
         if (message !== "") {
@@ -68,6 +69,7 @@ Popup {
         font.pixelSize: Theme.callout
         font.weight: Theme.medium
         wrapMode: Text.Wrap
+        LineBalance.maximumWidth: 460
         horizontalAlignment: Text.AlignHCenter
         leftPadding: 18
         rightPadding: 18

@@ -43,6 +43,7 @@ FocusScope {
                 font.pixelSize: Theme.title2
                 font.bold: true
                 wrapMode: Text.Wrap
+                LineBalance.enabled: true
                 Layout.fillWidth: true
             }
             PushButton {
@@ -67,7 +68,7 @@ FocusScope {
             contentHeight: content.implicitHeight + 48
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
-                policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
 
             ColumnLayout {
@@ -101,6 +102,7 @@ FocusScope {
                                 font.pixelSize: Theme.headline
                                 font.weight: Theme.headlineWeight
                                 wrapMode: Text.Wrap
+                                LineBalance.enabled: true
                                 Layout.fillWidth: true
                             }
                             Label {
@@ -108,6 +110,7 @@ FocusScope {
                                 font.pixelSize: Theme.callout
                                 color: Theme.secondary
                                 wrapMode: Text.Wrap
+                                LineBalance.enabled: true
                                 Layout.fillWidth: true
                             }
                         }
@@ -167,6 +170,7 @@ FocusScope {
                                 text: step.modelData.text
                                 Accessible.name: (step.index + 1) + ". " + step.modelData.text
                                 wrapMode: Text.Wrap
+                                LineBalance.enabled: true
                                 topPadding: 4
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignTop
@@ -194,6 +198,7 @@ FocusScope {
                             font.pixelSize: Theme.callout
                             color: Theme.secondary
                             wrapMode: Text.Wrap
+                            LineBalance.enabled: true
                             Layout.fillWidth: true
                         }
                     }

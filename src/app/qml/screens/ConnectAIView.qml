@@ -26,12 +26,14 @@ FocusScope {
         font.pixelSize: Theme.caption
         color: Theme.secondary
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
         Layout.fillWidth: true
     }
     component Heading: Label {
         font.pixelSize: Theme.headline
         font.weight: Theme.headlineWeight
         wrapMode: Text.Wrap
+        LineBalance.enabled: true
         Layout.fillWidth: true
     }
 
@@ -114,6 +116,7 @@ FocusScope {
                         font.pixelSize: Theme.callout
                         color: Theme.secondary
                         wrapMode: Text.Wrap
+                        LineBalance.enabled: true
                         Layout.fillWidth: true
                     }
                     Flow {
@@ -160,6 +163,7 @@ FocusScope {
                         font.pixelSize: Theme.callout
                         color: Theme.secondary
                         wrapMode: Text.Wrap
+                        LineBalance.enabled: true
                         Layout.fillWidth: true
                     }
                     PushButton {
@@ -218,6 +222,7 @@ FocusScope {
                             font.pixelSize: Theme.callout
                             font.weight: Theme.medium
                             wrapMode: Text.Wrap
+                            LineBalance.enabled: true
                             Layout.fillWidth: true
                             Accessible.ignored: true
                         }

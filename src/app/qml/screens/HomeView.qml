@@ -46,6 +46,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             text: row.title
             wrapMode: Text.Wrap
+            LineBalance.enabled: true
         }
         Label {
             id: rowValue
@@ -161,6 +162,7 @@ FocusScope {
                     font.pixelSize: Theme.headline
                     font.weight: Theme.headlineWeight
                     wrapMode: Text.Wrap
+                    LineBalance.enabled: true
                     Layout.fillWidth: true
                 }
                 Label {
@@ -168,6 +170,7 @@ FocusScope {
                     font.pixelSize: Theme.callout
                     color: Theme.secondary
                     wrapMode: Text.Wrap
+                    LineBalance.enabled: true
                     Layout.fillWidth: true
                 }
                 Repeater {
@@ -197,6 +200,7 @@ FocusScope {
                             y: 10
                             text: bubble.modelData
                             wrapMode: Text.Wrap
+                            LineBalance.enabled: true
                         }
                     }
                 }
@@ -239,6 +243,7 @@ FocusScope {
                 color: Theme.secondary
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                LineBalance.enabled: true
                 Layout.fillWidth: true
                 Layout.topMargin: 2
             }

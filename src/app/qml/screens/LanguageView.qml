@@ -29,6 +29,7 @@ FocusScope {
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                LineBalance.enabled: true
                 Layout.fillWidth: true
             }
             Label {
@@ -37,6 +38,7 @@ FocusScope {
                 color: Theme.secondary
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                LineBalance.enabled: true
                 Layout.fillWidth: true
             }
         }

@@ -87,6 +87,7 @@ FocusScope {
                     font.pixelSize: Theme.callout
                     color: Theme.secondary
                     wrapMode: Text.Wrap
+                    LineBalance.enabled: true
                     Layout.fillWidth: true
                 }
             }

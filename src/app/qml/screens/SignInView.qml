@@ -51,6 +51,7 @@ FocusScope {
                 objectName: "resultMessage"
                 text: banner.message
                 wrapMode: Text.Wrap
+                LineBalance.enabled: true
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
             }
@@ -59,6 +60,8 @@ FocusScope {
 
     CenteredCard {
         anchors.fill: parent
+        // In sight whatever the window's size and language; the fields above scroll beneath it.
+        held: connectButton
 
         StepDots {
             current: 1
@@ -123,6 +126,7 @@ FocusScope {
                     font.pixelSize: Theme.caption
                     color: Theme.secondary
                     wrapMode: Text.Wrap
+                    LineBalance.enabled: true
                     Layout.fillWidth: true
                 }
             }
@@ -162,6 +166,7 @@ FocusScope {
                         font.pixelSize: Theme.callout
                         font.weight: Theme.semibold
                         wrapMode: Text.Wrap
+                        LineBalance.enabled: true
                         Layout.fillWidth: true
                     }
                     Label {
@@ -169,6 +174,7 @@ FocusScope {
                         font.pixelSize: Theme.caption
                         color: Theme.secondary
                         wrapMode: Text.Wrap
+                        LineBalance.enabled: true
                         Layout.fillWidth: true
                     }
                     PushButton {
@@ -194,6 +200,7 @@ FocusScope {
         }
 
         PushButton {
+            id: connectButton
             objectName: "connectButton"
             text: screen.busy ? qsTr("Connecting…") : qsTr("Connect & continue")
             busy: screen.busy

@@ -34,6 +34,7 @@ FocusScope {
                 font.pixelSize: Theme.headline
                 font.weight: Theme.headlineWeight
                 wrapMode: Text.Wrap
+                LineBalance.enabled: true
                 Layout.fillWidth: true
             }
             Label {
@@ -41,6 +42,7 @@ FocusScope {
                 font.pixelSize: Theme.callout
                 color: Theme.secondary
                 wrapMode: Text.Wrap
+                LineBalance.enabled: true
                 Layout.fillWidth: true
             }
         }
@@ -92,6 +94,7 @@ FocusScope {
             color: Theme.secondary
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            LineBalance.enabled: true
             Layout.fillWidth: true
         }
     }
