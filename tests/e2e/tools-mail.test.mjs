@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, describe, test } from 'node:test';
 
 import { Sandbox, testDovecot } from './harness.mjs';
+import { rawlogSessions } from './rawlog.mjs';
 
 const boxes = [];
 const accounts = [];  // [server, user] of every account used, for the closing no-EXPUNGE check
@@ -39,12 +40,7 @@ function fixtureUIDs(server) {
 // The commands of each IMAP session of the account after LOGIN, as the rawlog recorded them (tags
 // and time stamps removed), oldest session first.
 function sessions(server, user) {
-  const dir = path.join(server.RAWLOG_DIR, user);
-  const files = fs.existsSync(dir) ? fs.readdirSync(dir).filter((f) => f.endsWith('.in')).sort() : [];
-  return files.map((f) => fs.readFileSync(path.join(dir, f), 'latin1').split('\n')
-    .map((l) => l.replace(/\r$/, '').replace(/^[0-9.]+ /, ''))
-    .filter((l) => l !== '')
-    .map((l) => l.replace(/^A\d{4} /, '')));
+  return rawlogSessions(path.join(server.RAWLOG_DIR, user)).map((s) => s.map((l) => l.replace(/^A\d{4} /, '')));
 }
 
 // Sessions end with LOGOUT after the reply has left; give the server a moment to write it down.

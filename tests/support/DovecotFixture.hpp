@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TestPeers.hpp"
@@ -88,26 +90,63 @@ struct DovecotServer {
     // Everything the client sent after LOGIN in the user's sessions, as Dovecot's rawlog
     // recorded it, one line per recorded line (its time stamp and CR LF removed), oldest session first.
     std::string clientInput(const std::string& user) const {
-        std::vector<std::filesystem::path> files;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(rawlogDir + "/" + user, ec)) {
-            if (entry.path().extension() == ".in") files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
         std::string all;
-        for (const auto& file : files) {
+        for (const auto& file : sessionFiles(rawlogDir + "/" + user)) {
             std::ifstream in(file, std::ios::binary);
             std::string line;
             while (std::getline(in, line)) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                auto space = line.find(' ');
-                bool stamped =
-                    space != std::string::npos && space > 0 && line.find_first_not_of("0123456789.") == space;
-                all += stamped ? line.substr(space + 1) : line;
+                all += stamp(line) ? line.substr(line.find(' ') + 1) : line;
                 all += '\n';
             }
         }
         return all;
+    }
+
+    // The client-side rawlog files (*.in) of a folder, in the order their sessions began: by the
+    // time stamp of each file's first line. The names hold process numbers, which order nothing:
+    // they change width at 10000 and wrap at pid_max. Files with nothing recorded yet come last.
+    static std::vector<std::filesystem::path> sessionFiles(const std::string& folder) {
+        struct Session {
+            std::optional<std::pair<long long, long long>> begun;  // seconds, microseconds
+            std::filesystem::path file;
+        };
+        std::vector<Session> sessions;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (entry.path().extension() != ".in") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string first;
+            std::getline(in, first);
+            sessions.push_back({stamp(first), entry.path()});
+        }
+        std::sort(sessions.begin(), sessions.end(), [](const Session& a, const Session& b) {
+            if (a.begun.has_value() != b.begun.has_value()) return a.begun.has_value();
+            if (a.begun != b.begun) return a.begun < b.begun;
+            return a.file < b.file;
+        });
+        std::vector<std::filesystem::path> files;
+        for (auto& session : sessions) files.push_back(std::move(session.file));
+        return files;
+    }
+
+    // The "<seconds>.<microseconds> " that rawlog puts before every line it records.
+    static std::optional<std::pair<long long, long long>> stamp(const std::string& line) {
+        const std::size_t space = line.find(' ');
+        const std::size_t dot = line.find('.');
+        if (space == std::string::npos || dot == std::string::npos || dot == 0 || dot + 1 >= space || space - dot > 7 ||
+            dot > 18)
+            return std::nullopt;
+        const auto digitsOnly = [&](std::size_t from, std::size_t to) {
+            return std::all_of(line.begin() + static_cast<std::ptrdiff_t>(from),
+                               line.begin() + static_cast<std::ptrdiff_t>(to),
+                               [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (!digitsOnly(0, dot) || !digitsOnly(dot + 1, space)) return std::nullopt;
+        // Microseconds as written, padded on the right, so ".5" and ".500000" compare alike.
+        std::string micros = line.substr(dot + 1, space - dot - 1);
+        micros.resize(6, '0');
+        return std::make_pair(std::stoll(line.substr(0, dot)), std::stoll(micros));
     }
 };
 
