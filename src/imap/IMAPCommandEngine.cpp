@@ -45,6 +45,13 @@ std::string headOf(const std::string& line) {
     failOutOfStep(connection, IMAPError::unexpectedResponse(IMAPCommandEngine::safeSummary(head)));
 }
 
+// A "+" received before the command went out answers no literal of it; taken by the first one,
+// it would let that literal's bytes go before the server asked for them.
+IMAPConnection& readyForCommand(IMAPConnection& connection) {
+    if (auto line = connection.receivedContinuation()) failUnexpected(connection, headOf(*line));
+    return connection;
+}
+
 // Reads up to the "+" that lets a literal's bytes go (none), or the refusal (NO, BAD) sent
 // instead. An OK there would claim success for a command the server never had whole. Untagged
 // data may come at any time and joins the response; anything else means the stream is out of
@@ -106,7 +113,7 @@ std::string IMAPCommandEngine::tagFor(std::int64_t counter) {
 }
 
 IMAPCommandResult IMAPCommandEngine::execute(std::string_view command) {
-    IMAPConnection& connection = usableConnection();
+    IMAPConnection& connection = readyForCommand(usableConnection());
     std::string tag = nextTag();
     std::string request;
     request.reserve(tag.size() + command.size() + 3);
@@ -116,7 +123,7 @@ IMAPCommandResult IMAPCommandEngine::execute(std::string_view command) {
 }
 
 IMAPCommandResult IMAPCommandEngine::executeArgs(const std::vector<IMAPArg>& args) {
-    IMAPConnection& connection = usableConnection();
+    IMAPConnection& connection = readyForCommand(usableConnection());
     std::string tag = nextTag();
     IMAPCommandResult result;
     std::size_t gathered = 0;

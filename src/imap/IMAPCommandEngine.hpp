@@ -47,7 +47,8 @@ class IMAPCommandEngine {
     // Closes and forgets the connection; the tag counter carries on.
     void close() noexcept;
 
-    // The tag, the command, CR LF in one send; then the response.
+    // The tag, the command, CR LF in one send; then the response. Both forms refuse to begin while
+    // a "+" the server sent earlier waits unread: IMAPError::unexpectedResponse, session broken.
     IMAPCommandResult execute(std::string_view command);
     // The pieces in order; before each literal's bytes the server must answer "+". Untagged lines
     // that come before the "+" join the response; a NO or BAD in its place ends the command there,

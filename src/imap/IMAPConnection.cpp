@@ -18,6 +18,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <deque>
 #include <exception>
 #include <optional>
 
@@ -54,6 +55,7 @@ struct IMAPConnection::Impl {
     tcp::resolver resolver{io};
     std::optional<asio::ssl::stream<tcp::socket>> stream;
     IMAPLineReader reader;
+    std::deque<std::string> ready;  // complete lines taken from the reader ahead of their turn
     std::array<char, 65536> chunk{};
     bool broken = false;
     bool closed = false;
@@ -194,6 +196,11 @@ std::string IMAPConnection::readLogicalLine() {
     Impl& c = *impl_;
     if (!c.usable()) throw IMAPError::connectionClosed();
     try {
+        if (!c.ready.empty()) {
+            std::string line = std::move(c.ready.front());
+            c.ready.pop_front();
+            return line;
+        }
         for (;;) {
             if (auto line = c.reader.nextLine()) return std::move(*line);
             std::size_t received = 0;
@@ -205,6 +212,20 @@ std::string IMAPConnection::readLogicalLine() {
         c.broken = true;
         throw;
     }
+}
+
+std::optional<std::string> IMAPConnection::receivedContinuation() {
+    Impl& c = *impl_;
+    if (!c.usable()) throw IMAPError::connectionClosed();
+    try {
+        while (auto line = c.reader.nextLine()) c.ready.push_back(std::move(*line));
+    } catch (...) {
+        c.broken = true;
+        throw;
+    }
+    for (const std::string& line : c.ready)
+        if (!line.empty() && line.front() == '+') return line;
+    return std::nullopt;
 }
 
 void IMAPConnection::close() noexcept {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ class IMAPConnection {
     // ends the stream inside a line or literal, connectionFailed, timeout, unexpectedResponse
     // for a line above the size limit.
     std::string readLogicalLine();
+
+    // The first "+" line among those already received and not yet read, if any; reads nothing
+    // from the network, and every line stays for readLogicalLine. Errors as readLogicalLine.
+    std::optional<std::string> receivedContinuation();
 
     // Closes the socket at once (no TLS close_notify: the session is over either way).
     void close() noexcept;

@@ -482,6 +482,19 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
              c.searchInbox(fromSender("alice"), 10);
          },
          Kind::unexpectedResponse, "+ again", false, 4},
+        // Left over after a completion, the "+" would let the search's FROM text go unasked.
+        {"a continuation waiting when a command begins", ScriptedTLSServer::Mode::tls,
+         [](ScriptedPeer& p) {
+             prelude(p);
+             expectLine(p, "A0003 EXAMINE INBOX");
+             p.send("* 3 EXISTS\r\nA0003 OK [READ-ONLY] done\r\n* 4 EXISTS\r\n+ stale\r\n");
+             p.waitForClose();
+         },
+         [&](IMAPClient& c) {
+             examine(c);
+             c.searchInbox(fromSender("alice"), 10);
+         },
+         Kind::unexpectedResponse, "+ stale", false, 3},
         {"a response line past the size limit", ScriptedTLSServer::Mode::tls,
          [](ScriptedPeer& p) {
              preludeAndExamine(p);
