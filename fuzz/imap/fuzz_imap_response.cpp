@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& token : tokens) walkLists(token);
     (void)IMAPParser::parseCompletion(line, "A0001");
     (void)IMAPParser::extractFirstLiteral(line);
+    // Asked for the message the line is about, so the walk goes past its UID.
+    const auto items = IMAPParser::parseFetchItems(flat);
+    (void)IMAPParser::fetchBodySection(line, items ? items->uid : 1, "1");
     (void)IMAPParser::trailingLiteralLength(line);
     return 0;
 }

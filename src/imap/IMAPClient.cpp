@@ -88,13 +88,10 @@ struct IMAPClient::Session {
         requireInbox();
         auto result = engine.execute("UID FETCH " + std::to_string(uid) + " (BODY.PEEK[" + section + "])");
         IMAPCommandEngine::ensureOK(result.completion, "UID FETCH");
-        for (const std::string& line : result.lines) {
-            std::string head = IMAPCommandEngine::lineString(std::string_view(line).substr(0, 64));
-            std::transform(head.begin(), head.end(), head.begin(),
-                           [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-            if (head.find("FETCH") == std::string::npos) continue;
-            if (auto literal = IMAPParser::extractFirstLiteral(line)) return literal;
-        }
+        // Only the message asked for, and only the part asked for: other FETCH data may come
+        // first (another message's, or a flag change).
+        for (const std::string& line : result.lines)
+            if (auto body = IMAPParser::fetchBodySection(line, uid, section)) return body;
         return std::nullopt;
     }
 

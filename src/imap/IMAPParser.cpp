@@ -575,6 +575,145 @@ std::vector<std::string> parseCapabilities(std::span<const IMAPToken> tokens) {
     return parseCapabilities(IMAPTokenList::of(tokens));
 }
 
+namespace {
+
+// A raw walk over one FETCH line: the bytes of strings and literals stay as the server sent them
+// (the tokens' texts are UTF-8), so a body keeps its charset for decoding.
+struct RawValue {
+    enum class Kind { atom, string, list, nil };
+    Kind kind = Kind::atom;
+    std::string bytes;  // atom and string
+};
+
+// "{n}" or "{n+}", CR LF and the n bytes at `at`; nothing when that is not what stands there.
+std::optional<std::string_view> rawLiteral(std::string_view line, std::size_t& at) {
+    std::size_t j = at + 1;
+    std::uint64_t count = 0;
+    while (j < line.size() && line[j] >= '0' && line[j] <= '9') {
+        count = count * 10 + static_cast<std::uint64_t>(line[j] - '0');
+        if (count > line.size()) return std::nullopt;
+        ++j;
+    }
+    if (j == at + 1) return std::nullopt;
+    if (j < line.size() && line[j] == '+') ++j;
+    if (line.substr(j, 3) != "}\r\n") return std::nullopt;
+    j += 3;
+    if (count > line.size() - j) return std::nullopt;
+    at = j + static_cast<std::size_t>(count);
+    return line.substr(j, static_cast<std::size_t>(count));
+}
+
+// A quoted string at `at` with its escapes undone.
+std::optional<std::string> rawQuoted(std::string_view line, std::size_t& at) {
+    std::string out;
+    for (std::size_t j = at + 1; j < line.size(); ++j) {
+        const char c = line[j];
+        if (c == '"') {
+            at = j + 1;
+            return out;
+        }
+        if (c == '\r' || c == '\n') return std::nullopt;
+        if (c == '\\' && j + 1 < line.size()) ++j;
+        out += line[j];
+    }
+    return std::nullopt;
+}
+
+// An atom, a section's brackets taken whole (BODY[HEADER.FIELDS (FROM)]<0>).
+std::string_view rawAtom(std::string_view line, std::size_t& at) {
+    const std::size_t start = at;
+    while (at < line.size()) {
+        const char c = line[at];
+        if (c == '[') {
+            const std::size_t close = line.find(']', at);
+            if (close == std::string_view::npos) break;
+            at = close + 1;
+        } else if (c == ' ' || c == '(' || c == ')' || c == '"' || c == '{' || c == '\r' || c == '\n') {
+            break;
+        } else {
+            ++at;
+        }
+    }
+    return line.substr(start, at - start);
+}
+
+std::optional<RawValue> rawValue(std::string_view line, std::size_t& at) {
+    if (at >= line.size()) return std::nullopt;
+    switch (line[at]) {
+        case '"': {
+            auto text = rawQuoted(line, at);
+            if (!text) return std::nullopt;
+            return RawValue{RawValue::Kind::string, std::move(*text)};
+        }
+        case '{': {
+            auto bytes = rawLiteral(line, at);
+            if (!bytes) return std::nullopt;
+            return RawValue{RawValue::Kind::string, std::string(*bytes)};
+        }
+        case '(': {
+            // Skipped whole, without recursion; strings and literals inside may hold parentheses.
+            std::size_t depth = 0;
+            while (at < line.size()) {
+                const char c = line[at];
+                if (c == '"') {
+                    if (!rawQuoted(line, at)) return std::nullopt;
+                } else if (c == '{' && rawLiteral(line, at)) {
+                } else {
+                    ++at;
+                    if (c == '(') ++depth;
+                    if (c == ')' && --depth == 0) return RawValue{RawValue::Kind::list, {}};
+                }
+            }
+            return std::nullopt;
+        }
+        default: {
+            const std::string_view atom = rawAtom(line, at);
+            if (atom.empty()) return std::nullopt;
+            if (asciiEqualsUpper(atom, "NIL")) return RawValue{RawValue::Kind::nil, {}};
+            return RawValue{RawValue::Kind::atom, std::string(atom)};
+        }
+    }
+}
+
+bool isBodyKey(std::string_view key, std::string_view section) {
+    return key.size() == section.size() + 6 && asciiEqualsUpper(key.substr(0, 5), "BODY[") && key.back() == ']' &&
+           std::equal(section.begin(), section.end(), key.begin() + 5,
+                      [](char a, char b) { return asciiUpper(a) == asciiUpper(b); });
+}
+
+}  // namespace
+
+std::optional<std::string> fetchBodySection(std::string_view line, std::uint32_t uid, std::string_view section) {
+    // "* <number> FETCH (" and the items up to the closing parenthesis.
+    if (line.substr(0, 2) != "* ") return std::nullopt;
+    std::size_t at = 2;
+    const std::string_view number = rawAtom(line, at);
+    if (!parseUInt32(number) || number.front() == '+' || line.substr(at, 1) != " ") return std::nullopt;
+    ++at;
+    if (!asciiEqualsUpper(rawAtom(line, at), "FETCH") || line.substr(at, 2) != " (") return std::nullopt;
+    at += 2;
+    std::optional<std::uint32_t> lineUID;
+    std::optional<std::string> body;
+    for (;;) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        if (at >= line.size()) return std::nullopt;
+        if (line[at] == ')') break;
+        const std::string_view key = rawAtom(line, at);
+        if (key.empty() || line.substr(at, 1) != " ") return std::nullopt;
+        ++at;
+        std::optional<RawValue> value = rawValue(line, at);
+        if (!value) return std::nullopt;
+        if (asciiEqualsUpper(key, "UID")) {
+            if (value->kind == RawValue::Kind::atom) lineUID = parseUInt32(value->bytes);
+        } else if (!body && isBodyKey(key, section)) {
+            if (value->kind == RawValue::Kind::string) body = std::move(value->bytes);
+            if (value->kind == RawValue::Kind::nil) body = std::string();
+        }
+    }
+    if (lineUID != uid) return std::nullopt;
+    return body;
+}
+
 std::optional<std::string> extractFirstLiteral(std::string_view line) {
     constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     std::size_t i = 0;

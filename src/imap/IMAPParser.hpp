@@ -103,6 +103,11 @@ std::vector<std::uint32_t> parseSearchUIDs(std::span<const IMAPToken> tokens);
 std::vector<std::string> parseCapabilities(const IMAPTokenList& tokens);
 std::vector<std::string> parseCapabilities(std::span<const IMAPToken> tokens);
 
+// The bytes of the item BODY[<section>] (section in any letter case) of an untagged FETCH line
+// whose UID item is `uid`: a literal's or a quoted string's bytes as sent, NIL as empty. Nothing for
+// any other line, one for another message, or one without that item.
+std::optional<std::string> fetchBodySection(std::string_view line, std::uint32_t uid, std::string_view section);
+
 // The bytes of the first well-formed literal announcement "{n}" or "{n+}" followed by CR LF in a
 // logical line: at most n bytes after the LF (fewer when the line ends sooner). Nothing when the
 // line holds no such announcement.

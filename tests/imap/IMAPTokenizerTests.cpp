@@ -192,6 +192,35 @@ TEST(LiteralHelpers, ExtractFirstLiteral) {
     for (const auto& c : cases) EXPECT_EQ(IMAPParser::extractFirstLiteral(c.line), c.bytes) << c.line;
 }
 
+// The body of one message's one part, bytes as sent (here Latin-1), whatever else the line holds.
+TEST(LiteralHelpers, FetchBodySection) {
+    struct Case {
+        std::string line;
+        std::optional<std::string> bytes;  // of UID 7, section "1.2"
+    } cases[] = {
+        {"* 3 FETCH (UID 7 BODY[1.2] {6}\r\nCaf\xe9\r\n)", "Caf\xe9\r\n"},
+        {"* 3 fetch (body[1.2] {3+}\r\nabc uid 7)", "abc"},
+        {"* 3 FETCH (UID 7 FLAGS (\\Seen) BODY[HEADER.FIELDS (SUBJECT)] {4}\r\n)(\r\n BODY[1.2] \"a \\\"q\\\" \\\\\")",
+         "a \"q\" \\"},
+        {"* 3 FETCH (UID 7 BODY[1.2] NIL)", ""},
+        {"* 3 FETCH (UID 7 BODY[1.2] {0}\r\n)", ""},
+        {"* 3 FETCH (UID 7 X-LIST (\"(\" {1}\r\n) ((a))) BODY[1.2] \"ok\")", "ok"},
+        // Another message, another part, or no body item: nothing.
+        {"* 3 FETCH (UID 8 BODY[1.2] {3}\r\nabc)", std::nullopt},
+        {"* 3 FETCH (BODY[1.2] {3}\r\nabc)", std::nullopt},
+        {"* 3 FETCH (UID 7 BODY[1] {3}\r\nabc BODY[1.2]<0> {3}\r\nabc)", std::nullopt},
+        {"* 3 FETCH (UID 7 FLAGS ())", std::nullopt},
+        {"* 3 EXISTS", std::nullopt},
+        {"A0004 OK (UID 7 BODY[1.2] \"x\")", std::nullopt},
+        // Malformed: a literal longer than the line, an open quote, no closing parenthesis.
+        {"* 3 FETCH (UID 7 BODY[1.2] {10}\r\nabc)", std::nullopt},
+        {"* 3 FETCH (UID 7 BODY[1.2] \"abc)", std::nullopt},
+        {"* 3 FETCH (UID 7 BODY[1.2] \"abc\"", std::nullopt},
+        {"* 3 FETCH (UID 7 BODY[1.2 \"abc\")", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IMAPParser::fetchBodySection(c.line, 7, "1.2"), c.bytes) << c.line;
+}
+
 TEST(Numbers, UInt32) {
     EXPECT_EQ(IMAPParser::parseUInt32("4711"), 4711u);
     EXPECT_EQ(IMAPParser::parseUInt32("+7"), 7u);

@@ -40,8 +40,11 @@ struct Case {
     std::vector<std::string> summaries;
 };
 
-// Serves one session: login, EXAMINE, then whatever the tool asks, until LOGOUT.
-void serveMessage(ScriptedPeer& p, const std::vector<std::string>& summaries) {
+const std::string kCodeBody = "* 1 FETCH (UID 123 BODY[1] {19}\r\nYour code is " + kCode + ")\r\n";
+
+// Serves one session: login, EXAMINE, then whatever the tool asks, until LOGOUT; `bodyReply` holds
+// the untagged lines that answer the body fetch.
+void serveMessage(ScriptedPeer& p, const std::vector<std::string>& summaries, const std::string& bodyReply) {
     p.send("* OK ready\r\n");
     std::size_t summaryFetches = 0;
     for (;;) {
@@ -56,7 +59,7 @@ void serveMessage(ScriptedPeer& p, const std::vector<std::string>& summaries) {
         } else if (command.rfind("UID FETCH 123 (UID FLAGS", 0) == 0) {
             reply = summaries[std::min(summaryFetches++, summaries.size() - 1)];
         } else if (command == "UID FETCH 123 (BODY.PEEK[1])") {
-            reply = "* 1 FETCH (UID 123 BODY[1] {19}\r\nYour code is " + kCode + ")\r\n";
+            reply = bodyReply;
         }
         p.send(reply + tag + " OK done\r\n");
         if (command == "LOGOUT") return;
@@ -69,8 +72,10 @@ struct ScriptedCall {
     std::unique_ptr<ScriptedTLSServer> server;
     ToolCallResult result{JSONValue::Object{}};
 
-    ScriptedCall(const std::vector<std::string>& summaries, std::string_view tool, const std::string& arguments) {
-        server = std::make_unique<ScriptedTLSServer>([summaries](ScriptedPeer& p) { serveMessage(p, summaries); });
+    ScriptedCall(const std::vector<std::string>& summaries, std::string_view tool, const std::string& arguments,
+                 const std::string& bodyReply = kCodeBody) {
+        server = std::make_unique<ScriptedTLSServer>(
+            [summaries, bodyReply](ScriptedPeer& p) { serveMessage(p, summaries, bodyReply); });
         const int port = server->port();
         fixture.configure(kEmail, "secret", [&](AppConfig& c) {
             c.imapHost = "localhost";
@@ -143,4 +148,48 @@ TEST(ReadToolsScripted, AFlagUpdateKeepsTheSummary) {
     const JSONValue from = member(r, "from");
     ASSERT_TRUE(from.arrayValue() && from.arrayValue()->size() == 1u) << r.serialized();
     EXPECT_EQ(textOf(from.arrayValue()->front(), "display"), "Alice <alice@example.com>");
+}
+
+// The body is UID 123's part 1 alone: another message's line, or another item with a literal,
+// that comes first must not stand in for it (here it would show a code under a harmless subject).
+TEST(ReadToolsScripted, TheBodyIsTheMessageAndPartAskedFor) {
+    const std::string other = "* 2 FETCH (UID 124 BODY[1] {6}\r\n" + kCode + ")\r\n";
+    const struct {
+        const char* name;
+        std::string bodyReply;
+        std::string text;  // empty: no readable text
+    } cases[] = {
+        {"another message's line first", other + "* 1 FETCH (UID 123 BODY[1] {13}\r\nLunch at noon)\r\n",
+         "Lunch at noon"},
+        {"another item's literal first",
+         "* 1 FETCH (UID 123 BODY[HEADER] {6}\r\n" + kCode + " BODY[1] {13}\r\nLunch at noon)\r\n", "Lunch at noon"},
+        {"a quoted body, the UID after it", other + "* 1 FETCH (body[1] \"Lunch \\\"at\\\" noon\" UID 123)\r\n",
+         "Lunch \"at\" noon"},
+        {"a NIL body", other + "* 1 FETCH (UID 123 BODY[1] NIL)\r\n", ""},
+        {"no line of its own", other, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ScriptedCall call({summaryLine("Lunch on Friday")}, "get_message_body", R"({"uid": 123})", c.bodyReply);
+            const JSONValue& r = call.result.structured;
+            EXPECT_FALSE(call.result.isError) << r.serialized();
+            EXPECT_EQ(member(r, "returned").boolValue(), !c.text.empty()) << r.serialized();
+            if (!c.text.empty()) {
+                EXPECT_EQ(textOf(r, "body"), c.text);
+            }
+            EXPECT_EQ(r.serialized().find(kCode), std::string::npos) << r.serialized();
+        }
+        {
+            ScriptedCall call({summaryLine("Lunch on Friday")}, "get_message_summary", R"({"uid": 123})", c.bodyReply);
+            const JSONValue& r = call.result.structured;
+            EXPECT_FALSE(call.result.isError) << r.serialized();
+            if (c.text.empty()) {
+                EXPECT_TRUE(member(r, "bodySnippet").isNull()) << r.serialized();
+            } else {
+                EXPECT_EQ(textOf(r, "bodySnippet"), c.text) << r.serialized();
+            }
+            EXPECT_EQ(r.serialized().find(kCode), std::string::npos) << r.serialized();
+        }
+    }
 }
