@@ -109,6 +109,7 @@ describe('search_inbox', () => {
         [uid['57-gate-leading-space'], uid['56-gate-hotpot']]],
       [{ since: 'yesterday', query: 7, unreadOnly: 'yes', limit: true }, 'UID SEARCH ALL', null],
       [{ since: '1012-08-01', before: '9999-12-31' }, 'UID SEARCH SINCE 1-Aug-1012 BEFORE 31-Dec-9999', null],
+      [{ since: '9999-12-31T23:00:00-05:00' }, 'UID SEARCH SINCE 31-Dec-9999', []],
       [{ unreadOnly: true, limit: '3' }, 'UID SEARCH UNSEEN', [total, total - 1, total - 2]],
       [{ from: 'サンプル銀行' }, 'UID SEARCH CHARSET UTF-8 FROM {18}', [uid['51-gate-subject-code-ja']]],
     ];

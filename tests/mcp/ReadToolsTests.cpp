@@ -80,7 +80,7 @@ TEST(SearchInbox, ArgumentReadingsAndLimits) {
 }
 
 // Far-off days used to go through a nanosecond clock and wrap round: 9999-12-31 was sent as
-// 29-Mar-1816 and 1012-08-01 as 8-Sep-2181.
+// 29-Mar-1816 and 1012-08-01 as 8-Sep-2181. Every bound is sent as a day IMAP can name.
 TEST(SearchInbox, FarOffDaysAreSearchedAsThoseVeryDays) {
     struct Case {
         std::string args;
@@ -90,9 +90,14 @@ TEST(SearchInbox, FarOffDaysAreSearchedAsThoseVeryDays) {
         {R"({"since": "0001-01-01", "before": "2262-04-12"})", "0001-01-01", "2262-04-12"},
         {R"({"since": "1677-09-21T00:00:00Z", "before": "9999-12-31T22:59:59-01:00"})", "1677-09-21", "9999-12-31"},
         {R"({"since": "0000-01-01"})", "0000-01-01", ""},
-        // No real day, or a UTC day that a four-digit year cannot name: no bound, as for any other text.
+        // No real day: no bound, as for any other text.
         {R"({"since": "9999-02-29", "before": "1012-13-01"})", "", ""},
-        {R"({"since": "0000-01-01T00:00:00+00:01", "before": "9999-12-31T23:00:00-01:00"})", "", ""},
+        // A UTC day that a four-digit year cannot name: the nearest one that it can. Dropped, the
+        // bound would match every message.
+        {R"({"since": "9999-12-31T23:00:00-05:00", "before": "0000-01-01T00:30:00+01:00"})", "9999-12-31",
+         "0000-01-01"},
+        {R"({"since": "0000-01-01T00:00:00+00:01", "before": "9999-12-31T23:00:00-01:00"})", "0000-01-01",
+         "9999-12-31"},
     };
     const auto dayOf = [](const auto& instant) -> std::string {
         if (!instant) return "";

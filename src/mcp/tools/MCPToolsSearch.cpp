@@ -1,5 +1,6 @@
 // search_inbox and get_message_summary: header views of INBOX messages with gated snippets.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -18,8 +19,9 @@ namespace {
 constexpr std::int64_t searchSnippetChars = 200;
 
 // since/before: an internet date-time with Z or an offset, else a calendar day at midnight UTC,
-// else no bound (never an error). The search names the instant's UTC day with a four-digit year,
-// so an instant whose UTC day lies outside the years 0000 to 9999 is no bound either.
+// else no bound (never an error). The search names the instant's UTC day with a four-digit year:
+// an instant beyond those years is searched as the nearest day that can be named, for a bound
+// that no message can meet would otherwise be dropped and match every message.
 std::optional<std::chrono::sys_seconds> parseISODate(const std::optional<std::string>& text) {
     using namespace std::chrono;
     if (!text || text->empty()) return std::nullopt;
@@ -29,9 +31,9 @@ std::optional<std::chrono::sys_seconds> parseISODate(const std::optional<std::st
         if (!day) return std::nullopt;
         instant = *day;
     }
-    const year y = year_month_day{floor<days>(*instant)}.year();
-    if (y < year{0} || y > year{9999}) return std::nullopt;
-    return instant;
+    constexpr sys_seconds first{sys_days{year{0} / January / 1}};
+    constexpr sys_seconds last{sys_days{year{9999} / December / 31}};
+    return std::clamp(*instant, first, last);
 }
 
 std::optional<std::string> textArg(const JSONValue& arguments, std::string_view name) {
