@@ -298,12 +298,17 @@ void AppState::applyLanguage(AppLanguage language) {
     persisting_ = false;
     config_->setValue(next);
     persisting_ = true;
+    std::optional<std::string> failure;
     try {
         store_.save(config_->value());
     } catch (...) {
+        failure = describe(std::current_exception());
     }
+    // The language applies all the same: the user chose it, and only this app reads it.
     applyTranslator();
     if (changed) emit languageChanged();
+    // After the switch, so the notice is in the language just chosen.
+    if (failure) showToast(tr("Couldn't save: ") + toQString(*failure));
 }
 
 void AppState::setLanguage(const QString& code) {

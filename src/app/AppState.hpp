@@ -133,6 +133,8 @@ class AppState : public QObject {
 
     // The app texts made by the state, in the current language.
     Q_INVOKABLE void showToast(const QString& message);
+    // Sets and saves the language; a save that fails is told by the toast, and the language is
+    // used all the same.
     Q_INVOKABLE void setLanguage(const QString& code);
     Q_INVOKABLE void chooseLanguage(const QString& code);
     void setLanguage(AppLanguage language);

@@ -241,6 +241,26 @@ TEST_P(UnwritableConfig, AnEditSaysItWasNotSavedAndShowsTheSettingsInForce) {
     state->setLanguage(AppLanguage::english);
 }
 
+// A language choice that cannot be written says so as the other edits do; the chosen language is
+// still used, so the user is not held on the language screen.
+TEST_P(UnwritableConfig, ALanguageChoiceSaysItWasNotSavedAndStillApplies) {
+    StateFixture f;
+    f.writeConfig(AppConfig{});
+    GetParam().spoil(f.store().configURL());
+    auto state = f.makeState();
+    ASSERT_EQ(state->flowStep(), Step::ChooseLanguage);
+
+    state->chooseLanguage(QStringLiteral("ja"));
+    EXPECT_TRUE(state->toast().startsWith("保存に失敗しました: ")) << state->toast().toStdString();
+    EXPECT_TRUE(state->toast().contains("config.json")) << "with the reason: " << state->toast().toStdString();
+    EXPECT_TRUE(state->isJapanese());
+    EXPECT_EQ(state->flowStep(), Step::Welcome);
+
+    state->setLanguage(QStringLiteral("en"));
+    EXPECT_TRUE(state->toast().startsWith("Couldn't save: ")) << state->toast().toStdString();
+    EXPECT_EQ(state->languageCode(), "en");
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, UnwritableConfig,
                          ::testing::Values(UnwritableCase{"LinkToItself",
                                                           [](const fs::path& file) {
