@@ -56,15 +56,6 @@ void offMainThread(AppState* state, Work work, Then then) {
     });
 }
 
-// The same on the keyring queue: after every keyring call asked before it, and before any after.
-template <typename Work, typename Then>
-void onKeyringQueue(SerialQueue& queue, AppState* state, Work work, Then then) {
-    QPointer<AppState> guard(state);
-    queue.post([guard, work = std::move(work), then = std::move(then)]() mutable {
-        backOnMainThread(guard, std::move(then), work());
-    });
-}
-
 bool isHorizontalSpace(char c) {
     return c == ' ' || c == '\t';
 }
@@ -130,6 +121,23 @@ QString shellQuoted(const QString& text) {
 }
 
 }  // namespace
+
+// After every keyring call asked before it, and before any after. The job counts as pending until
+// `then` has run, so a quit waits for what it applies too.
+template <typename Work, typename Then>
+void AppState::onKeyringQueue(Work work, Then then) {
+    ++keyringJobs_;
+    QPointer<AppState> guard(this);
+    keyringQueue_.post([guard, work = std::move(work), then = std::move(then)]() mutable {
+        backOnMainThread(
+            guard,
+            [then = std::move(then)](AppState& state, auto result) mutable {
+                then(state, std::move(result));
+                state.finishKeyringJob();
+            },
+            work());
+    });
+}
 
 AppState::Settings AppState::Settings::standard() {
     Settings s;
@@ -298,12 +306,17 @@ void AppState::applyLanguage(AppLanguage language) {
     persisting_ = false;
     config_->setValue(next);
     persisting_ = true;
+    std::optional<std::string> failure;
     try {
         store_.save(config_->value());
     } catch (...) {
+        failure = describe(std::current_exception());
     }
+    // The language applies all the same: the user chose it, and only this app reads it.
     applyTranslator();
     if (changed) emit languageChanged();
+    // After the switch, so the notice is in the language just chosen.
+    if (failure) showToast(tr("Couldn't save: ") + toQString(*failure));
 }
 
 void AppState::setLanguage(const QString& code) {
@@ -370,7 +383,6 @@ bool AppState::save(std::function<void()> then) {
     const QString typed = passwordInput_;
     setSaving(true);
     onKeyringQueue(
-        keyringQueue_, this,
         [keychain = keychain_, password = typed.toStdString(), account = trimmed]() -> std::optional<std::string> {
             try {
                 keychain.save(password, account);
@@ -390,6 +402,7 @@ void AppState::finishSave(const QString& typed, const std::string& account, cons
     setSaving(false);
     if (failure) {
         reportSaveFailure(*failure);
+        keyringFailed();
         return;
     }
     // Emptied unless something else was typed meanwhile.
@@ -424,9 +437,8 @@ void AppState::loadKeychainState() {
         setHasSavedPassword(false);
         return;
     }
-    onKeyringQueue(
-        keyringQueue_, this, [keychain = keychain_, email] { return passwordPresence<Presence>(keychain, email); },
-        [email](AppState& state, Presence presence) { state.applyPresence(email, presence); });
+    onKeyringQueue([keychain = keychain_, email] { return passwordPresence<Presence>(keychain, email); },
+                   [email](AppState& state, Presence presence) { state.applyPresence(email, presence); });
 }
 
 void AppState::applyPresence(const std::string& email, const Presence& presence) {
@@ -434,6 +446,7 @@ void AppState::applyPresence(const std::string& email, const Presence& presence)
     if (!presence.failure.empty()) {
         // An unreadable keyring (a locked one, say) is no missing password: what was known stays.
         showToast(tr("Couldn't read the app password from the keyring: ") + toQString(presence.failure));
+        keyringFailed();
         return;
     }
     setHasSavedPassword(presence.present);
@@ -478,7 +491,6 @@ void AppState::deletePassword() {
         Presence presence;   // what is stored after it
     };
     onKeyringQueue(
-        keyringQueue_, this,
         [keychain = keychain_, email] {
             Outcome outcome;
             try {
@@ -506,6 +518,36 @@ void AppState::finishDeletePassword(const std::string& email, std::string reason
     // keyring answered.
     if (reason.empty()) reason = presence.failure.empty() ? "the password is still stored" : presence.failure;
     showToast(tr("Couldn't remove the app password from the keyring: ") + QString::fromStdString(reason));
+    keyringFailed();
+}
+
+// Quitting
+
+bool AppState::requestQuit() {
+    if (keyringJobs_ == 0) return true;
+    if (!quitting_) {
+        quitNotice_ = tr("Waiting for the keyring before quitting…");
+        setQuitting(true);
+    }
+    return false;
+}
+
+void AppState::finishKeyringJob() {
+    if (--keyringJobs_ > 0 || !quitting_) return;
+    setQuitting(false);
+    emit readyToQuit();
+}
+
+void AppState::keyringFailed() {
+    // What failed says why in its own notice; the user decides whether to quit anyway.
+    setQuitting(false);
+}
+
+void AppState::setQuitting(bool value) {
+    if (value == quitting_) return;
+    quitting_ = value;
+    emit quittingChanged();
+    emit toastChanged();
 }
 
 // Connection test
@@ -531,7 +573,6 @@ void AppState::testConnection() {
         std::string failure;
     };
     onKeyringQueue(
-        keyringQueue_, this,
         [keychain = keychain_, email = config.email] {
             StoredPassword stored;
             try {
@@ -545,6 +586,7 @@ void AppState::testConnection() {
             if (!stored.failure.empty()) {
                 state.setConnection(ConnectionState::Failure, tr("Couldn't read the app password from the keyring: ") +
                                                                   state.toQString(stored.failure));
+                state.keyringFailed();
                 return;
             }
             state.runConnectionTest(config, stored.password);

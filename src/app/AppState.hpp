@@ -40,13 +40,15 @@ class AppState : public QObject {
     Q_PROPERTY(bool hasSavedPassword READ hasSavedPassword NOTIFY hasSavedPasswordChanged)
     // A typed password is being stored in the keyring (which may wait for the desktop's prompt).
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    // A quit waits for the keyring work asked before it (the toast says so meanwhile).
+    Q_PROPERTY(bool quitting READ quitting NOTIFY quittingChanged)
     Q_PROPERTY(ConnectionState connectionState READ connectionState NOTIFY connectionStateChanged)
     // The message of a finished test (success or failure); empty otherwise.
     Q_PROPERTY(QString connectionMessage READ connectionMessage NOTIFY connectionStateChanged)
     Q_PROPERTY(mossgate::LogListModel* logs READ logs CONSTANT)
     // The eight newest lines, newest first (Status tab).
     Q_PROPERTY(mossgate::LogListModel* recentLogs READ recentLogs CONSTANT)
-    // Empty when no notice is shown.
+    // Empty when no notice is shown; while a quit waits, the notice that it waits.
     Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
     Q_PROPERTY(FlowStep flowStep READ flowStep NOTIFY flowStepChanged)
     Q_PROPERTY(bool showAdvanced READ showAdvanced WRITE setShowAdvanced NOTIFY showAdvancedChanged)
@@ -110,11 +112,12 @@ class AppState : public QObject {
     void setPasswordInput(const QString& text);
     bool hasSavedPassword() const { return hasSavedPassword_; }
     bool saving() const { return saving_; }
+    bool quitting() const { return quitting_; }
     ConnectionState connectionState() const { return connectionState_; }
     QString connectionMessage() const { return connectionMessage_; }
     LogListModel* logs() const { return logs_; }
     LogListModel* recentLogs() const { return recentLogs_; }
-    QString toast() const { return toast_; }
+    QString toast() const { return quitting_ ? quitNotice_ : toast_; }
     FlowStep flowStep() const { return flowStep_; }
     bool showAdvanced() const { return showAdvanced_; }
     void setShowAdvanced(bool shown);
@@ -133,6 +136,8 @@ class AppState : public QObject {
 
     // The app texts made by the state, in the current language.
     Q_INVOKABLE void showToast(const QString& message);
+    // Sets and saves the language; a save that fails is told by the toast, and the language is
+    // used all the same.
     Q_INVOKABLE void setLanguage(const QString& code);
     Q_INVOKABLE void chooseLanguage(const QString& code);
     void setLanguage(AppLanguage language);
@@ -157,6 +162,11 @@ class AppState : public QObject {
     Q_INVOKABLE void redoAIConnection();
     Q_INVOKABLE void clearLogs();
     Q_INVOKABLE void openSettingsFolder();
+    // Every way of quitting asks here first. True: nothing holds the quit. False: keyring work is
+    // pending or running (a password being stored, a prompt open); the quit waits for it, and
+    // readyToQuit() follows once it is done, unless it fails: then the quit is dropped and the
+    // toast tells the keyring's reason.
+    Q_INVOKABLE bool requestQuit();
 
     // Desktop client registration and clipboard texts.
     Q_INVOKABLE QString cliHelperPath() const;
@@ -187,10 +197,20 @@ class AppState : public QObject {
     void restartingClaudeDesktopChanged();
     void languageChanged();
     void isFullySetUpChanged();
+    void quittingChanged();
+    // The keyring work that held a quit is done: quit now.
+    void readyToQuit();
 
   private:
     // ... implementation details are the state's own.
     void applyLanguage(AppLanguage language);
+    // Runs `work` on the keyring queue and `then` with its result on the main thread.
+    template <typename Work, typename Then>
+    void onKeyringQueue(Work work, Then then);
+    void finishKeyringJob();
+    // A keyring call failed: a quit waiting for it does not go on.
+    void keyringFailed();
+    void setQuitting(bool value);
     void applyTranslator();
     void appendLog(const LogEntry& entry);
     // What the keyring said of the stored password.
@@ -234,6 +254,10 @@ class AppState : public QObject {
     QTranslator* translator_ = nullptr;
     bool translatorInstalled_ = false;
     bool persisting_ = true;
+    // Keyring jobs posted whose results have not been applied yet.
+    int keyringJobs_ = 0;
+    bool quitting_ = false;
+    QString quitNotice_;
     // Every keyring call of the state, one at a time, in the order asked.
     SerialQueue keyringQueue_;
 };

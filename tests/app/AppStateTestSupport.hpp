@@ -165,6 +165,26 @@ class SlowKeychain : public KeychainBackend {
     std::chrono::milliseconds delay_;
 };
 
+// A keyring whose writes wait at a gate until the test opens it, as one behind an unlock prompt
+// nobody has answered yet; reads and deletions go through at once.
+class GatedKeychain : public KeychainBackend {
+  public:
+    GatedKeychain(std::shared_ptr<MemoryKeychain> inner, std::shared_ptr<Gate> gate)
+        : inner_(std::move(inner)), gate_(std::move(gate)) {}
+    std::atomic<bool> adding{false};
+    KeychainResult add(const KeychainQuery& q, std::string_view data) override {
+        adding = true;
+        gate_->wait();
+        return inner_->add(q, data);
+    }
+    KeychainResult copy(const KeychainQuery& q) override { return inner_->copy(q); }
+    KeychainResult remove(const KeychainQuery& q) override { return inner_->remove(q); }
+
+  private:
+    std::shared_ptr<MemoryKeychain> inner_;
+    std::shared_ptr<Gate> gate_;
+};
+
 // The connection test's view of a server: what connect and selectInbox do.
 struct FakeServer {
     std::optional<IMAPError> connectError;

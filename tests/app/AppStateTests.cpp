@@ -241,6 +241,26 @@ TEST_P(UnwritableConfig, AnEditSaysItWasNotSavedAndShowsTheSettingsInForce) {
     state->setLanguage(AppLanguage::english);
 }
 
+// A language choice that cannot be written says so as the other edits do; the chosen language is
+// still used, so the user is not held on the language screen.
+TEST_P(UnwritableConfig, ALanguageChoiceSaysItWasNotSavedAndStillApplies) {
+    StateFixture f;
+    f.writeConfig(AppConfig{});
+    GetParam().spoil(f.store().configURL());
+    auto state = f.makeState();
+    ASSERT_EQ(state->flowStep(), Step::ChooseLanguage);
+
+    state->chooseLanguage(QStringLiteral("ja"));
+    EXPECT_TRUE(state->toast().startsWith("保存に失敗しました: ")) << state->toast().toStdString();
+    EXPECT_TRUE(state->toast().contains("config.json")) << "with the reason: " << state->toast().toStdString();
+    EXPECT_TRUE(state->isJapanese());
+    EXPECT_EQ(state->flowStep(), Step::Welcome);
+
+    state->setLanguage(QStringLiteral("en"));
+    EXPECT_TRUE(state->toast().startsWith("Couldn't save: ")) << state->toast().toStdString();
+    EXPECT_EQ(state->languageCode(), "en");
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, UnwritableConfig,
                          ::testing::Values(UnwritableCase{"LinkToItself",
                                                           [](const fs::path& file) {
@@ -363,6 +383,7 @@ TEST(AppStateLanguage, EveryStateTextHasItsJapanese) {
         {"Command copied. Paste it into your terminal and run it.",
          "コマンドをコピーしました。ターミナルに貼り付けて実行してください。"},
         {"Copied the connection config.", "連携設定をコピーしました。"},
+        {"Waiting for the keyring before quitting…", "キーリングの処理を待ってから終了します…"},
     };
     for (const auto& [english, japanese] : texts)
         EXPECT_EQ(QCoreApplication::translate("mossgate::AppState", english), QString::fromUtf8(japanese)) << english;
@@ -802,6 +823,56 @@ TEST(AppStateConnection, AResultAfterTheStateIsGoneDoesNothing) {
     ASSERT_TRUE(waitUntil([&] { return f.server->disconnects == 1; }));
     spin(std::chrono::milliseconds(100));
     EXPECT_FALSE(f.savedConfig().lastConnectionTestDate);
+}
+
+// Quitting: keyring work already asked for ends first, so a password being stored is not lost.
+
+TEST(AppStateQuit, WaitsForThePasswordBeingStoredThenGoesAhead) {
+    StateFixture f;
+    auto gate = std::make_shared<Gate>();
+    f.keychainOverride = std::make_shared<GatedKeychain>(f.keychainBackend, gate);
+    auto state = f.makeState();
+    int ready = 0;
+    QObject::connect(state.get(), &AppState::readyToQuit, [&] { ++ready; });
+    EXPECT_TRUE(state->requestQuit()) << "nothing to wait for";
+    EXPECT_FALSE(state->quitting());
+
+    state->goTo(Step::SignIn);
+    state->config()->setEmail("me@icloud.com");
+    state->setPasswordInput("pw");
+    state->connectAndContinue();
+    EXPECT_FALSE(state->requestQuit());
+    EXPECT_TRUE(state->quitting());
+    EXPECT_EQ(state->toast(), "Waiting for the keyring before quitting…");
+    EXPECT_FALSE(state->requestQuit()) << "asked again while it waits";
+    EXPECT_EQ(ready, 0);
+
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return ready > 0; }));
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(f.keychainBackend->items.at("me@icloud.com"), "pw");
+    EXPECT_FALSE(state->quitting());
+    EXPECT_TRUE(state->requestQuit());
+}
+
+TEST(AppStateQuit, AKeyringThatFailsKeepsTheAppOpenWithTheReason) {
+    StateFixture f;
+    auto gate = std::make_shared<Gate>();
+    f.keychainOverride = std::make_shared<GatedKeychain>(f.keychainBackend, gate);
+    auto state = f.makeState();
+    int ready = 0;
+    QObject::connect(state.get(), &AppState::readyToQuit, [&] { ++ready; });
+    state->config()->setEmail("me@icloud.com");
+    state->setPasswordInput("pw");
+    state->connectAndContinue();
+    ASSERT_FALSE(state->requestQuit());
+    f.keychainBackend->failure = KeychainStatus::interactionNotAllowed;
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !state->quitting(); }));
+    EXPECT_FALSE(state->saving());
+    EXPECT_EQ(state->toast(), "Couldn't save: Keychain error -25308: scripted failure");
+    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(state->passwordInput(), "pw");
 }
 
 // Nothing slow on the main thread: a 2-second keyring, server or client quit leaves the event loop

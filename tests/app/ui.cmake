@@ -26,6 +26,14 @@ set_tests_properties(app_screenshots PROPERTIES LABELS unit TIMEOUT 600)
 add_test(NAME app_accessibility COMMAND bash ${_ui}/accessibility.sh $<TARGET_FILE:Mossgate>)
 set_tests_properties(app_accessibility PROPERTIES LABELS integration TIMEOUT 120)
 
+# Quit from the menu while the password is on its way into a keyring held still: the app waits for
+# it, and the password is stored.
+add_test(NAME app_quit_keyring
+  COMMAND bash ${_ui}/accessibility.sh $<TARGET_FILE:Mossgate> ${_ui}/quit_check.py
+          [=[{"language": "en", "imapHost": "127.0.0.1", "imapPort": 9}]=])
+set_tests_properties(app_quit_keyring PROPERTIES LABELS integration TIMEOUT 120
+  ENVIRONMENT MOSSGATE_A11Y_KEYRING=1)
+
 # On a Wayland session (a headless Weston) the app starts on Qt's Wayland platform by itself.
 add_test(NAME app_wayland COMMAND bash ${_ui}/wayland-check.sh $<TARGET_FILE:Mossgate>)
 set_tests_properties(app_wayland PROPERTIES LABELS integration TIMEOUT 120)

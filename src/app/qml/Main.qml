@@ -14,6 +14,10 @@ ApplicationWindow {
     visible: true
     color: Theme.windowBackground
 
+    // Qt closes this window for every quit (this close, the Quit item, the desktop's request): while
+    // the state still has keyring work the window stays, and the state quits again once it is done.
+    onClosing: (close) => { close.accepted = AppState.requestQuit() }
+
     // The menu texts are English in both languages; each title and item has a mnemonic (Alt and the
     // underlined letter). The bar is made off the first frame's path (asynchronously), in a slot of
     // its height, so the first screen shows sooner and nothing moves.

@@ -776,5 +776,9 @@
         <source>Copied the connection config.</source>
         <translation>連携設定をコピーしました。</translation>
     </message>
+    <message>
+        <source>Waiting for the keyring before quitting…</source>
+        <translation>キーリングの処理を待ってから終了します…</translation>
+    </message>
 </context>
 </TS>

@@ -66,6 +66,9 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
     AppStateSingleton::setInstance(&state());
     engine.addImageProvider(QStringLiteral("icon"), new IconProvider);
     connect(&state(), &AppState::languageChanged, &engine, &QQmlEngine::retranslate);
+    // A quit held for the keyring goes on once it is done (queued: out of the state's own call).
+    connect(&state(), &AppState::readyToQuit, QCoreApplication::instance(), &QCoreApplication::quit,
+            Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Mossgate/Main.qml")));
     // After loading: Qt Quick installs its own factory when its module is first imported. No screen
     // with a text field is ever the first one, so none was made before.

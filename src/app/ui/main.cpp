@@ -20,9 +20,9 @@ int main(int argc, char* argv[]) {
     QQmlApplicationEngine engine;
     if (!app.load(engine)) return 1;
     const int status = QGuiApplication::exec();
-    // Keyring calls finish in moments; a connection test can block for its whole time-out, and its
-    // result has nowhere to go any more, so quitting does not wait for it. Everything the state
-    // writes to disk was written on the main thread already.
+    // The keyring work is done: the window held the quit until it was. A connection test can
+    // block for its whole time-out, and its result has nowhere to go any more, so quitting does
+    // not wait for it. Everything the state writes to disk was written on the main thread already.
     if (!QThreadPool::globalInstance()->waitForDone(2000)) {
         std::fflush(nullptr);
         std::_Exit(status);

@@ -91,6 +91,21 @@ TEST_P(Tour, SignInSaving) {
     ASSERT_TRUE(waitUntil([&] { return !state().saving(); }));
 }
 
+// Quitting while the password is still on its way into the keyring: the window waits and says so.
+TEST_P(Tour, QuitWaitingForTheKeyring) {
+    auto gate = std::make_shared<Gate>();
+    auto keyring = std::make_shared<GatedKeychain>(fixture.keychainBackend, gate);
+    fixture.keychainOverride = keyring;
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    connectWith("abcd-efgh-ijkl-mnop");
+    ASSERT_TRUE(waitUntil([&] { return keyring->adding.load(); }));
+    window()->close();
+    ASSERT_TRUE(window()->isVisible());
+    shoot("04-signin-quit-waiting");
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !state().quitting(); }));
+}
+
 TEST_P(Tour, SignInFailed) {
     fixture.server->connectError = IMAPError::authenticationFailed();
     ASSERT_NO_FATAL_FAILURE(startOnSignIn());

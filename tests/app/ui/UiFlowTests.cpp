@@ -227,6 +227,36 @@ TEST_F(UiFlow, ConnectStoresThePasswordWithoutHoldingTheWindowAndTakesNoSecondPr
     EXPECT_EQ(fixture.server->lastPassword, "secret");
 }
 
+// Quitting while the password is on its way into the keyring (behind an unlock prompt, say): closing
+// the window and the application's quit (the Quit item, the desktop) leave the window open with a
+// word that it waits, and the quit goes on once the password is stored.
+TEST_F(UiFlow, QuittingWhileThePasswordIsStoredWaitsForTheKeyring) {
+    auto gate = std::make_shared<Gate>();
+    auto keyring = std::make_shared<GatedKeychain>(fixture.keychainBackend, gate);
+    fixture.keychainOverride = keyring;
+    ASSERT_NO_FATAL_FAILURE(startOnSignIn());
+    typeText("emailField", "someone@example.com");
+    typeText("passwordField", "secret");
+    click("connectButton");
+    ASSERT_TRUE(waitUntil([&] { return keyring->adding.load(); }));
+    QSignalSpy ready(&state(), &AppState::readyToQuit);
+
+    window()->close();
+    ASSERT_TRUE(window()->isVisible()) << "the window closed before the password was stored";
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    ASSERT_FALSE(quit.isAccepted()) << "the application quit before the password was stored";
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return text("toastText") == "Waiting for the keyring before quitting…"; }));
+    EXPECT_EQ(ready.count(), 0);
+
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return ready.count() == 1; }));
+    EXPECT_EQ(fixture.keychainBackend->items.at("someone@example.com"), "secret");
+    window()->close();
+    EXPECT_FALSE(window()->isVisible());
+}
+
 // A screen reader hears the password field by its label, as a password field, in either language,
 // and can never read what was typed: every way to its text gives the mask characters only.
 TEST_F(UiFlow, PasswordFieldIsNamedAndNeverReadsOutThePassword) {

@@ -3,6 +3,7 @@
 # as a screen reader sees it, and checks it over AT-SPI with accessibility_check.py (or CHECK, with
 # the app's configuration CONFIG_JSON and Claude Desktop's configuration CLAUDE_JSON when given).
 #   tests/app/ui/accessibility.sh MOSSGATE_BINARY [CHECK [CONFIG_JSON [CLAUDE_JSON]]]
+# With MOSSGATE_A11Y_KEYRING=1 the session also has an unlocked gnome-keyring of its own.
 set -euo pipefail
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,6 +30,9 @@ exec dbus-run-session -- bash -c '
 set -euo pipefail
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 bus=$!
+if [ "${MOSSGATE_A11Y_KEYRING:-}" = 1 ]; then
+  printf %s mossgate-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+fi
 exec 3>"$XDG_RUNTIME_DIR/display"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 &
 xvfb=$!
