@@ -834,5 +834,38 @@ TEST_F(UiFlow, ScrollBarOnlyWhereTheContentScrolls) {
     }
 }
 
+// The window opened in one language.
+class UiFlowIn : public UiFlow, public ::testing::WithParamInterface<const char*> {
+  protected:
+    AppConfig signedInHere() const {
+        AppConfig config = signedInConfig();
+        config.language = std::string(GetParam()) == "ja" ? AppLanguage::japanese : AppLanguage::english;
+        return config;
+    }
+};
+
+// The home screen's paragraphs are as tall as their lines when the window opens on it: each sample
+// request fits on one line of its card, and the card is that line and its margins high; no item
+// of the screen is held taller than its content.
+TEST_P(UiFlowIn, HomeSamplesAreAsTallAsTheirLines) {
+    fixture.registerWithClaude();
+    fixture.writeConfig(signedInHere());
+    startApp();
+    ASSERT_TRUE(waitForScreen("homeView"));
+    std::vector<QQuickItem*> samples;
+    for (QObject* o : everything())
+        if (o->objectName() == u"sampleText") samples.push_back(qobject_cast<QQuickItem*>(o));
+    ASSERT_EQ(samples.size(), 3u);
+    for (const QQuickItem* sample : samples) {
+        const std::string text = sample->property("text").toString().toStdString();
+        EXPECT_EQ(sample->property("lineCount").toInt(), 1) << text;
+        EXPECT_EQ(sample->parentItem()->height(), sample->height() + 20)
+            << text << ": the card is " << sample->parentItem()->height() << " high for a text of " << sample->height();
+    }
+    for (const std::string& fault : tallerThanContent("homeView")) ADD_FAILURE() << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UiFlowIn, ::testing::Values("en", "ja"));
+
 }  // namespace
 }  // namespace mossgate::testing
