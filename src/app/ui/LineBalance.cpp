@@ -192,6 +192,13 @@ void LineBalance::watch() {
         const QMetaProperty property = type->property(type->indexOfProperty(name));
         if (property.hasNotifySignal()) connect(text_, property.notifySignal(), this, onChange);
     }
+    connect(text_, &QQuickItem::implicitHeightChanged, this, &LineBalance::relayoutAround);
+}
+
+// A layout polished lays its items out again at its present size, from their present sizes.
+void LineBalance::relayoutAround() {
+    for (QQuickItem* around = text_ ? text_->parentItem() : nullptr; around; around = around->parentItem())
+        if (around->inherits("QQuickLayout")) around->polish();
 }
 
 void LineBalance::update() {

@@ -8,6 +8,11 @@
 // breaks at phrase boundaries (spaces, punctuation, brackets, the end of a particle), the narrowest
 // of equals. Texts without Japanese keep their full width.
 //
+// It also keeps a paragraph's box as tall as its lines. Qt 6.4's layouts can keep a nested
+// layout's arrangement from a pass made before its items' sizes were read again (at a narrower
+// width, say), leaving a paragraph, or the box around it, the height of lines it no longer has; so
+// each change of the paragraph's height has every layout around it lay out again.
+//
 // In QML, on a wrapping Text or Label:
 //   LineBalance.enabled: true        // the box comes from the layout: the side paddings narrow the measure
 //   LineBalance.maximumWidth: 460    // the box follows the text: bind its width to LineBalance.fittedWidth
@@ -59,6 +64,7 @@ class LineBalance : public QObject {
   private:
     void watch();
     Q_SLOT void update();
+    Q_SLOT void relayoutAround();
 
     QPointer<QQuickItem> text_;
     bool enabled_ = false;

@@ -838,8 +838,8 @@ TEST_F(UiFlow, SheetsFitTheContentArea) {
     }
 }
 
-// A scroll bar is drawn only where the content is taller than the view: never on the language and
-// welcome screens, not even while they appear; on the sign-in screen, which scrolls, it is.
+// A scroll bar is drawn only where the content is taller than the view: never on the language,
+// welcome and mode screens, not even while they appear; on the sign-in screen, which scrolls, it is.
 TEST_F(UiFlow, ScrollBarOnlyWhereTheContentScrolls) {
     startApp();
     ASSERT_TRUE(waitForScreen("languageView"));
@@ -859,10 +859,98 @@ TEST_F(UiFlow, ScrollBarOnlyWhereTheContentScrolls) {
         state().setLanguage(QString::fromLatin1(code));
         EXPECT_EQ(mostDrawn(Step::Welcome, "welcomeView"), 0) << code;
         EXPECT_EQ(mostDrawn(Step::ChooseLanguage, "languageView"), 0) << code;
+        EXPECT_EQ(mostDrawn(Step::ChooseMode, "modeView"), 0) << code;
         EXPECT_EQ(mostDrawn(Step::SignIn, "signInView"), 1) << code;
         EXPECT_EQ(drawnScrollBars("signInView"), 1) << code;
     }
 }
+
+// The window opened in one language.
+class UiFlowIn : public UiFlow, public ::testing::WithParamInterface<const char*> {
+  protected:
+    AppConfig signedInHere() const {
+        AppConfig config = signedInConfig();
+        config.language = std::string(GetParam()) == "ja" ? AppLanguage::japanese : AppLanguage::english;
+        return config;
+    }
+};
+
+// Each onboarding screen whose content fits the default window shows it whole, margins included:
+// the view does not scroll, draws no scroll bar and holds no item taller than its content.
+// (Sign-in is taller than the window in both languages; it scrolls.) In a window smaller than its
+// content the mode screen scrolls again.
+TEST_P(UiFlowIn, OnboardingScreensFitTheDefaultWindow) {
+    fixture.writeConfig(signedInHere());
+    startApp();
+    struct Screen {
+        const char* what;
+        const char* name;
+        std::function<void()> show;
+    };
+    const auto go = [&](Step step) { return [this, step] { state().goTo(step); }; };
+    const auto installed = [&](bool yes) {
+        return [this, yes] {
+            fixture.client->installed = yes;
+            state().refreshClaudeDesktopInstalled();
+            state().goTo(Step::Connect);
+        };
+    };
+    const Screen screens[] = {
+        {"language", "languageView", go(Step::ChooseLanguage)},
+        {"welcome", "welcomeView", go(Step::Welcome)},
+        {"mode", "modeView", go(Step::ChooseMode)},
+        {"connect, not found", "connectAIView", installed(false)},
+        {"connect, ready", "connectAIView", installed(true)},
+        {"connect, registered", "connectAIView",
+         [this] {
+             state().setupClaudeDesktop();
+             ASSERT_TRUE(waitUntil([&] { return state().claudeDesktopConfigured(); }));
+         }},
+    };
+    for (const Screen& screen : screens) {
+        screen.show();
+        ASSERT_TRUE(waitForScreen(screen.name)) << screen.what;
+        settle(150);
+        const QQuickItem* view = scrollView(screen.name);
+        ASSERT_TRUE(view) << screen.what;
+        EXPECT_LE(view->property("contentHeight").toReal(), view->height())
+            << screen.what << ": content " << view->property("contentHeight").toReal() << " high in a view of "
+            << view->height();
+        EXPECT_EQ(drawnScrollBars(screen.name), 0) << screen.what;
+        for (const std::string& fault : tallerThanContent(screen.name)) ADD_FAILURE() << screen.what << ": " << fault;
+    }
+
+    state().goTo(Step::ChooseMode);
+    ASSERT_TRUE(waitForScreen("modeView"));
+    window()->resize(760, 560);
+    settle(150);
+    const QQuickItem* view = scrollView("modeView");
+    EXPECT_GT(view->property("contentHeight").toReal(), view->height());
+    EXPECT_EQ(drawnScrollBars("modeView"), 1);
+}
+
+// The home screen's paragraphs are as tall as their lines when the window opens on it: each sample
+// request fits on one line of its card, and the card is that line and its margins high; no item
+// of the screen is held taller than its content.
+TEST_P(UiFlowIn, HomeSamplesAreAsTallAsTheirLines) {
+    fixture.registerWithClaude();
+    fixture.writeConfig(signedInHere());
+    startApp();
+    ASSERT_TRUE(waitForScreen("homeView"));
+    std::vector<QQuickItem*> samples;
+    for (QObject* o : everything())
+        if (o->objectName() == u"sampleText") samples.push_back(qobject_cast<QQuickItem*>(o));
+    ASSERT_EQ(samples.size(), 3u);
+    for (const QQuickItem* sample : samples) {
+        const std::string text = sample->property("text").toString().toStdString();
+        EXPECT_EQ(sample->property("lineCount").toInt(), 1) << text;
+        EXPECT_EQ(sample->parentItem()->height(), sample->height() + 20)
+            << text << ": the card is " << sample->parentItem()->height() << " high for a text of " << sample->height();
+    }
+    for (const std::string& fault : tallerThanContent("homeView")) ADD_FAILURE() << fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, UiFlowIn, ::testing::Values("en", "ja"));
 
 }  // namespace
 }  // namespace mossgate::testing

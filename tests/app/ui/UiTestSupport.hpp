@@ -26,6 +26,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -300,6 +301,52 @@ class UiTest : public ::testing::Test {
             if (handle && handle->opacity() > 0.01) ++drawn;
         }
         return drawn;
+    }
+
+    // The scroll view of a screen: the outermost Flickable inside it.
+    QQuickItem* scrollView(const QString& screen) const {
+        QObject* scope = find(screen);
+        for (QObject* o : everything()) {
+            auto* view = qobject_cast<QQuickItem*>(o);
+            if (view && view->inherits("QQuickFlickable") && isInside(view, scope) && onScreen(view)) return view;
+        }
+        return nullptr;
+    }
+
+    // The items on screen inside `within` that a layout holds taller than their content: a child of
+    // a layout, neither filling the height nor given a height of its own, taller than its implicit
+    // height (which the layout rounds up).
+    std::vector<std::string> tallerThanContent(const QString& within) const {
+        QObject* scope = find(within);
+        std::vector<std::string> faults;
+        for (QObject* o : everything()) {
+            auto* i = qobject_cast<QQuickItem*>(o);
+            if (!i || !i->parentItem() || !i->parentItem()->inherits("QQuickLayout") || !isInside(i, scope) ||
+                !onScreen(i))
+                continue;
+            const auto children = i->children();
+            const auto layout = std::find_if(children.begin(), children.end(),
+                                             [](QObject* c) { return c->inherits("QQuickLayoutAttached"); });
+            if (layout != children.end() &&
+                ((*layout)->property("fillHeight").toBool() || (*layout)->property("preferredHeight").toReal() >= 0))
+                continue;
+            if (i->height() <= std::ceil(i->implicitHeight()) + 0.5) continue;
+            QString what =
+                i->objectName().isEmpty() ? QString::fromLatin1(i->metaObject()->className()) : i->objectName();
+            QList<QQuickItem*> texts = i->findChildren<QQuickItem*>();
+            texts.prepend(i);
+            for (const QQuickItem* text : texts)
+                if (text->inherits("QQuickText") && !text->property("text").toString().isEmpty()) {
+                    what += QStringLiteral(" \"") + text->property("text").toString() + u'"';
+                    break;
+                }
+            faults.push_back(QStringLiteral("%1 is %2 tall, its content %3")
+                                 .arg(what)
+                                 .arg(i->height())
+                                 .arg(i->implicitHeight())
+                                 .toStdString());
+        }
+        return faults;
     }
 
     // The Japanese texts on screen that break badly: a paragraph of several lines whose last line

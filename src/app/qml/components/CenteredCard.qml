@@ -5,9 +5,11 @@ import Mossgate
 
 // A vertical scroll view holding one centred column, at most `maxWidth` wide, 22 apart, with
 // margins of 40 at the sides and 36 above and below; its scroll bar shows only when the content
-// is taller than the view. `held`, an item of the column (a screen's main button), stays in sight:
-// while its place is below the view it is drawn at the bottom edge, over the content scrolling
-// beneath it. Keyboard focus moving to an item out of sight scrolls it into view.
+// is taller than the view. Where the full margins alone would make it scroll (the menu bar takes
+// its height from the window), the margins above and below give way, down to the 22 between items.
+// `held`, an item of the column (a screen's main button), stays in sight: while its place is below
+// the view it is drawn at the bottom edge, over the content scrolling beneath it. Keyboard focus
+// moving to an item out of sight scrolls it into view.
 Flickable {
     id: card
     property real maxWidth: 540
@@ -19,9 +21,15 @@ Flickable {
     // The band at the bottom edge that a lifted item covers.
     readonly property real heldBand: heldLift > 0 ? held.height + 30 : 0
 
+    // The margin above and below the column.
+    readonly property real verticalMargin: {
+        const spare = Math.floor((height - column.implicitHeight) / 2)
+        return spare < 36 && spare >= 22 ? spare : 36
+    }
+
     clip: true
     contentWidth: width
-    contentHeight: column.implicitHeight + 72
+    contentHeight: column.implicitHeight + 2 * verticalMargin
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {
         policy: card.contentHeight > card.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
@@ -29,7 +37,7 @@ Flickable {
 
     ColumnLayout {
         id: column
-        y: 36
+        y: card.verticalMargin
         x: Math.round((card.width - width) / 2)
         width: Math.max(0, Math.min(card.maxWidth, card.width - 80))
         spacing: 22

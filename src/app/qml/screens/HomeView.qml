@@ -193,6 +193,7 @@ FocusScope {
                         }
                         Label {
                             id: sample
+                            objectName: "sampleText"
                             anchors.left: quote.right
                             anchors.leftMargin: 8
                             anchors.right: parent.right
