@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -311,6 +312,20 @@ bool counts(const DesktopEntry& entry) {
     return !entry.hidden && (entry.tryExec.empty() || onPath(entry.tryExec).has_value());
 }
 
+// An entry by the client's name is the client's own only when it starts Claude's program:
+// `claude`, `claude-desktop` or a Claude AppImage. A browser's shortcut for the website is not.
+bool startsClaude(const DesktopEntry& entry) {
+    if (entry.startupWMClass.rfind("crx_", 0) == 0) return false;
+    const auto words = withoutEnvPrefix(entry.commandLine());
+    if (words.empty()) return false;
+    for (std::size_t i = 1; i < words.size(); ++i)
+        if (words[i].rfind("--app-id=", 0) == 0 || words[i].rfind("--app=", 0) == 0) return false;
+    std::string name = fs::path(words.front()).filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name == "claude" || name == "claude-desktop" || (name.starts_with("claude") && name.ends_with(".appimage"));
+}
+
 // The .desktop files of a folder with their ids, in id order.
 std::vector<std::pair<std::string, fs::path>> entriesIn(const fs::path& folder) {
     std::vector<std::pair<std::string, fs::path>> out;
@@ -380,7 +395,8 @@ std::optional<ClaudeDesktopControl::Located> ClaudeDesktopControl::locate() cons
         for (const auto& [id, file] : entriesIn(folder)) {
             if (!seen.insert(id).second || (validId && id == desktopEntryId_)) continue;
             const auto parsed = loadEntry(file);
-            if (parsed && (parsed->name == "Claude" || parsed->name == "Claude Desktop") && counts(*parsed))
+            if (parsed && (parsed->name == "Claude" || parsed->name == "Claude Desktop") && startsClaude(*parsed) &&
+                counts(*parsed))
                 return Located{file, id, *parsed};
         }
     }

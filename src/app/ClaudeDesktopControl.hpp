@@ -1,12 +1,12 @@
 #pragma once
 
 // Claude Desktop on this computer, through its desktop entry: installed when the entry is found in
-// the XDG application folders (by its id, else by the name "Claude" or "Claude Desktop"); quit by
-// asking the user's own processes of the client to end (SIGTERM), found as a desktop finds them:
-// the entry's program running with the entry's arguments, directly or as a script under its
-// interpreter, or a process the desktop launched from the entry, each with the processes it
-// started; opened again as the entry says, detached, marked as launched from the entry as the
-// desktop marks what it launches.
+// the XDG application folders (by its id, else by the name "Claude" or "Claude Desktop" when it
+// starts Claude's program); quit by asking the user's own processes of the client to end
+// (SIGTERM), found as a desktop finds them: the entry's program running with the entry's
+// arguments, directly or as a script under its interpreter, or a process the desktop launched
+// from the entry, each with the processes it started; opened again as the entry says, detached,
+// marked as launched from the entry as the desktop marks what it launches.
 
 #include <filesystem>
 #include <optional>
@@ -34,7 +34,8 @@ class ClaudeDesktopControl : public DesktopClientControl {
         DesktopEntry entry;
     };
     // The entry that counts as Claude Desktop: the one with the id, else the first one named
-    // "Claude" or "Claude Desktop"; hidden entries and those whose TryExec is missing do not
+    // "Claude" or "Claude Desktop" that starts Claude's program (`claude`, `claude-desktop`, a
+    // Claude AppImage; never a browser's web-app shortcut); hidden entries and those whose TryExec is missing do not
     // count, and an entry hides those with its id in later folders.
     std::optional<Located> locate() const;
     std::optional<DesktopEntry> entry() const;

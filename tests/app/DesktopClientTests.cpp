@@ -1,6 +1,7 @@
-// Claude Desktop's control on this computer, with a real program in its place (a copy of sleep
-// under a private desktop entry), and the desktop services on Qt's offscreen platform.
+// Claude Desktop's control on this computer, with real programs in its place (copies of sleep and
+// bash under a private desktop entry), and the desktop services on Qt's offscreen platform.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/AppStateTestSupport.hpp"
 #include "app/ClaudeDesktopControl.hpp"
@@ -31,12 +33,13 @@ using Quit = DesktopClientControl::QuitResult;
 
 TEST(DesktopEntryParse, ReadsTheMainGroupOnly) {
     const auto entry = DesktopEntry::parse(
-        "# comment\n[Desktop Entry]\nName=Claude\nExec=/opt/Claude/claude %U\nTryExec=claude\r\n"
+        "# comment\n[Desktop Entry]\nName=Claude\nExec=/opt/Claude/claude %U\nTryExec=claude\r\nStartupWMClass=Claude\n"
         "[Desktop Action new]\nExec=/elsewhere\nHidden=true\n");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "Claude");
     EXPECT_EQ(entry->exec, "/opt/Claude/claude %U");
     EXPECT_EQ(entry->tryExec, "claude");
+    EXPECT_EQ(entry->startupWMClass, "Claude");
     EXPECT_FALSE(entry->hidden);
     EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=No exec\n"));
     EXPECT_FALSE(DesktopEntry::parse("[Other]\nExec=x\n"));
@@ -68,15 +71,23 @@ struct FakeClaude : ::testing::Test {
     TempDir dir;
     fs::path applications = dir.path() / "applications";
     fs::path program = dir.path() / "opt" / "fake-claude";
+    // Blocks a shell's `read` for as long as a test runs.
+    fs::path idle = dir.path() / "idle";
     std::vector<pid_t> children;
+    std::vector<fs::path> standIns;  // more programs whose processes go at the end
 
     FakeClaude() {
         fs::create_directories(applications);
         fs::create_directories(program.parent_path());
         fs::copy_file("/bin/sleep", program);
+        ::mkfifo(idle.c_str(), 0600);
     }
     ~FakeClaude() override {
-        for (int pid : processesRunning(fs::canonical(program))) ::kill(pid, SIGKILL);
+        standIns.push_back(program);
+        std::vector<int> left;
+        for (const fs::path& standIn : standIns)
+            for (int pid : processesRunning(fs::canonical(standIn))) left.push_back(pid);
+        for (int pid : left) ::kill(pid, SIGKILL);
         for (pid_t child : children) {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
@@ -84,6 +95,37 @@ struct FakeClaude : ::testing::Test {
     }
     void writeEntry(const std::string& body) { writeFile(applications / "claude-desktop.desktop", body); }
     ClaudeDesktopControl control() const { return ClaudeDesktopControl("claude-desktop.desktop", {applications}); }
+    std::unique_ptr<AppState> stateOver(const StateFixture& f) const {
+        return std::make_unique<AppState>(AppState::Dependencies{f.store(), f.keychain(), f.factory(), f.desktop,
+                                                                 std::make_shared<ClaudeDesktopControl>(control()),
+                                                                 f.settings});
+    }
+
+    // A copy of a system program under the test folder.
+    fs::path copyOf(const fs::path& original, const std::string& relative) {
+        const fs::path copy = dir.path() / relative;
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(original, copy);
+        standIns.push_back(copy);
+        return copy;
+    }
+    // The program under another name, as a package links it into the path.
+    fs::path linkToProgram(const std::string& name) const {
+        const fs::path link = dir.path() / "named" / name;
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(program, link);
+        return link;
+    }
+    // Shell commands that start `n` helpers of the running bash (its own binary), idle meanwhile.
+    std::string helpers(int n) const {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += "\"$BASH\" -c '" + idleCommand() + "' &\n";
+        return out;
+    }
+    std::string idleCommand() const { return "read -t 60 <> \"" + idle.string() + "\""; }
+    // The helpers of `standIn` running; by their command, so a shell's fork that has yet to
+    // start one does not count.
+    std::size_t helpersOf(const fs::path& standIn) const { return runningOf(standIn, {"-c", idleCommand()}); }
 
     // Runs the program as our child, ignoring SIGTERM when asked (the disposition survives exec).
     pid_t start(bool ignoreTerm, const char* seconds = "30") {
@@ -143,6 +185,9 @@ struct FakeClaude : ::testing::Test {
 
     std::size_t running(const std::vector<std::string>& leading = {}) const {
         return processesRunning(fs::canonical(program), leading).size();
+    }
+    static std::size_t runningOf(const fs::path& standIn, const std::vector<std::string>& leading = {}) {
+        return processesRunning(fs::canonical(standIn), leading).size();
     }
     static bool alive(pid_t child) { return ::waitpid(child, nullptr, WNOHANG) == 0; }
 };
@@ -294,19 +339,42 @@ TEST_F(FakeClaude, RestartFromTheStateReplacesALauncherScriptClient) {
     EXPECT_EQ(running({"30"}), 1u);
 }
 
+TEST_F(FakeClaude, AWebAppShortcutNamedClaudeIsNotItAndItsBrowserIsLeftAlone) {
+    // A browser's "install as app" shortcut for the Claude website, and no entry of the client's
+    // own: the browser was started from the shortcut, so its main process carries the mark.
+    const fs::path browser = copyOf("/bin/bash", "opt/google/chrome/google-chrome");
+    const fs::path shortcut = applications / "chrome-fmpnliohjhemenmnlpbfagaolkdacoja-Default.desktop";
+    writeFile(shortcut, "[Desktop Entry]\nType=Application\nName=Claude\nExec=" + browser.string() +
+                            " --profile-directory=Default --app-id=fmpnliohjhemenmnlpbfagaolkdacoja\n"
+                            "StartupWMClass=crx_fmpnliohjhemenmnlpbfagaolkdacoja\n");
+    const pid_t main = spawn({browser.string(), "-c", helpers(2) + "wait"},
+                             {"GIO_LAUNCHED_DESKTOP_FILE=" + shortcut.string(), "GIO_LAUNCHED_DESKTOP_FILE_PID="});
+    ASSERT_TRUE(waitUntil([&] { return helpersOf(browser) == 2; }));  // two tabs
+    StateFixture f;
+    auto state = stateOver(f);
+    EXPECT_FALSE(state->isClaudeDesktopInstalled());
+    state->restartClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_EQ(state->toast().toStdString(), "Claude Desktop wasn't found. Please install it first.");
+    EXPECT_TRUE(alive(main));
+    EXPECT_EQ(helpersOf(browser), 2u);
+}
+
 struct NamedEntryCase {
     const char* name;
-    std::string file;  // under the application folder
+    std::string file;     // under the application folder
+    std::string program;  // the name by which Exec starts the stand-in ("PROGRAM" in the body)
     std::string body;
     bool installed;
 };
 
 class NamedEntry : public FakeClaude, public ::testing::WithParamInterface<NamedEntryCase> {};
 
-TEST_P(NamedEntry, CountsAsInstalledByItsName) {
+TEST_P(NamedEntry, CountsAsInstalledByItsNameWhenItStartsClaude) {
     const NamedEntryCase& c = GetParam();
+    const fs::path named = linkToProgram(c.program);
     std::string body = c.body;
-    for (std::size_t at; (at = body.find("PROGRAM")) != std::string::npos;) body.replace(at, 7, program.string());
+    for (std::size_t at; (at = body.find("PROGRAM")) != std::string::npos;) body.replace(at, 7, named.string());
     writeFile(applications / c.file, "[Desktop Entry]\nType=Application\n" + body);
     auto found = control();
     ASSERT_EQ(found.isInstalled(), c.installed);
@@ -321,19 +389,36 @@ TEST_P(NamedEntry, CountsAsInstalledByItsName) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NamedEntry,
     ::testing::Values(
-        NamedEntryCase{"Claude", "com.anthropic.Claude.desktop", "Name=Claude\nExec=PROGRAM 30\n", true},
-        NamedEntryCase{"ClaudeDesktop", "vendor/claude.desktop", "Name=Claude Desktop\nExec=PROGRAM 30\n", true},
-        NamedEntryCase{"OtherName", "claude-code.desktop", "Name=Claude Code\nExec=PROGRAM 30\n", false},
-        NamedEntryCase{"OnlyTranslated", "x.desktop", "Name=Other\nName[ja]=Claude\nExec=PROGRAM 30\n", false},
-        NamedEntryCase{"Hidden", "claude.desktop", "Name=Claude\nExec=PROGRAM 30\nHidden=true\n", false},
-        NamedEntryCase{"TryExecMissing", "claude.desktop",
-                       "Name=Claude\nExec=PROGRAM 30\nTryExec=/nonexistent/claude\n", false}),
+        NamedEntryCase{"Claude", "com.anthropic.Claude.desktop", "claude", "Name=Claude\nExec=PROGRAM 30\n", true},
+        NamedEntryCase{"ClaudeDesktop", "vendor/claude.desktop", "claude-desktop",
+                       "Name=Claude Desktop\nExec=env A=1 PROGRAM 30 %U\n", true},
+        NamedEntryCase{"AppImage", "claude.desktop", "Claude_Desktop-0.9.3-x86_64.AppImage",
+                       "Name=Claude\nExec=PROGRAM 30\n", true},
+        NamedEntryCase{"OtherName", "claude-code.desktop", "claude", "Name=Claude Code\nExec=PROGRAM 30\n", false},
+        NamedEntryCase{"OnlyTranslated", "x.desktop", "claude", "Name=Other\nName[ja]=Claude\nExec=PROGRAM 30\n",
+                       false},
+        NamedEntryCase{"Hidden", "claude.desktop", "claude", "Name=Claude\nExec=PROGRAM 30\nHidden=true\n", false},
+        NamedEntryCase{"TryExecMissing", "claude.desktop", "claude",
+                       "Name=Claude\nExec=PROGRAM 30\nTryExec=/nonexistent/claude\n", false},
+        // Another program by the client's name: a browser's web-app shortcut for the website
+        // among them.
+        NamedEntryCase{"OtherProgram", "claude.desktop", "fake-claude", "Name=Claude\nExec=PROGRAM 30\n", false},
+        NamedEntryCase{
+            "WebAppId", "chrome-fmpnliohjhemenmnlpbfagaolkdacoja-Default.desktop", "google-chrome",
+            "Name=Claude\nExec=PROGRAM --profile-directory=Default --app-id=fmpnliohjhemenmnlpbfagaolkdacoja\n"
+            "StartupWMClass=crx_fmpnliohjhemenmnlpbfagaolkdacoja\n",
+            false},
+        NamedEntryCase{"WebAppAddress", "claude.desktop", "claude",
+                       "Name=Claude\nExec=PROGRAM --app=https://claude.ai/\n", false},
+        NamedEntryCase{"WebAppWindowClass", "claude.desktop", "claude",
+                       "Name=Claude\nExec=PROGRAM 30\nStartupWMClass=crx_fmpnliohjhemenmnlpbfagaolkdacoja\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FakeClaude, ANamedEntryHiddenInAnEarlierFolderDoesNotCount) {
     const fs::path user = dir.path() / "user-applications";
-    writeFile(user / "claude.desktop", "[Desktop Entry]\nName=Claude\nExec=" + program.string() + "\nHidden=true\n");
-    writeFile(applications / "claude.desktop", "[Desktop Entry]\nName=Claude\nExec=" + program.string() + "\n");
+    const fs::path claude = linkToProgram("claude");
+    writeFile(user / "claude.desktop", "[Desktop Entry]\nName=Claude\nExec=" + claude.string() + "\nHidden=true\n");
+    writeFile(applications / "claude.desktop", "[Desktop Entry]\nName=Claude\nExec=" + claude.string() + "\n");
     EXPECT_FALSE(ClaudeDesktopControl("claude-desktop.desktop", {user, applications}).isInstalled());
     EXPECT_TRUE(ClaudeDesktopControl("claude-desktop.desktop", {applications}).isInstalled());
 }
