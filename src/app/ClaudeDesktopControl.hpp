@@ -5,8 +5,9 @@
 // starts Claude's program); quit by asking the user's own processes of the client to end
 // (SIGTERM), found as a desktop finds them: the entry's program running with the entry's
 // arguments, directly or as a script under its interpreter, or a process the desktop launched
-// from the entry, each with the processes it started; opened again as the entry says, detached,
-// marked as launched from the entry as the desktop marks what it launches.
+// from the entry; with, below them, what runs the client's own program, and what a launcher
+// script of the client started; opened again as the entry says, detached, marked as launched from
+// the entry as the desktop marks what it launches.
 
 #include <filesystem>
 #include <optional>
@@ -42,7 +43,7 @@ class ClaudeDesktopControl : public DesktopClientControl {
     // The program the entry starts (after an `env` prefix), found on PATH when it names no folder,
     // links resolved.
     std::optional<std::filesystem::path> executable() const;
-    // The client's processes now, with every process they started.
+    // The client's own processes now (never the other programs it started).
     std::vector<int> runningProcesses() const;
 
     bool isInstalled() const override;

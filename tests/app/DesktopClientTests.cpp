@@ -1,6 +1,7 @@
 // Claude Desktop's control on this computer, with real programs in its place (copies of sleep and
 // bash under a private desktop entry), and the desktop services on Qt's offscreen platform.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,8 @@ struct FakeClaude : ::testing::Test {
         fs::create_directories(program.parent_path());
         fs::copy_file("/bin/sleep", program);
         ::mkfifo(idle.c_str(), 0600);
+        // What a stand-in leaves behind when its parent ends comes back to us, to be ended here.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     }
     ~FakeClaude() override {
         standIns.push_back(program);
@@ -88,6 +91,7 @@ struct FakeClaude : ::testing::Test {
         for (const fs::path& standIn : standIns)
             for (int pid : processesRunning(fs::canonical(standIn))) left.push_back(pid);
         for (int pid : left) ::kill(pid, SIGKILL);
+        for (int pid : left) ::waitpid(pid, nullptr, 0);
         for (pid_t child : children) {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
@@ -358,6 +362,30 @@ TEST_F(FakeClaude, AWebAppShortcutNamedClaudeIsNotItAndItsBrowserIsLeftAlone) {
     EXPECT_EQ(state->toast().toStdString(), "Claude Desktop wasn't found. Please install it first.");
     EXPECT_TRUE(alive(main));
     EXPECT_EQ(helpersOf(browser), 2u);
+}
+
+TEST_F(FakeClaude, WhatTheClientStartedIsLeftRunning) {
+    // An Electron-style client: its helpers run its own binary. A browser opened from a chat,
+    // through an xdg-open that waits for it or directly, runs another program.
+    const fs::path client = copyOf("/bin/bash", "opt/Claude/claude");
+    const fs::path browser = copyOf("/bin/sleep", "opt/firefox/firefox");
+    const fs::path xdgOpen = dir.path() / "bin" / "xdg-open";
+    writeFile(xdgOpen, "#!/bin/sh\n\"" + browser.string() + "\" 60\n");
+    fs::permissions(xdgOpen, fs::perms::owner_all);
+    standIns.push_back(xdgOpen);
+    const fs::path app = dir.path() / "opt" / "Claude" / "app.sh";
+    writeFile(app, helpers(1) + "\"" + xdgOpen.string() + "\" https://example.org/ &\n\"" + browser.string() +
+                       "\" 61 &\nwait\n");
+    writeEntry("[Desktop Entry]\nExec=" + client.string() + " " + app.string() + " %U\n");
+    const pid_t pid = spawn({client.string(), app.string()});
+    ASSERT_TRUE(
+        waitUntil([&] { return helpersOf(client) == 1 && runningOf(browser) == 2 && runningOf(xdgOpen) == 1; }));
+    EXPECT_EQ(control().runningProcesses().size(), 2u);
+    EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_FALSE(alive(pid));
+    EXPECT_EQ(runningOf(client), 0u);
+    EXPECT_EQ(runningOf(browser), 2u);
+    EXPECT_EQ(runningOf(xdgOpen), 1u);
 }
 
 struct NamedEntryCase {
