@@ -12,11 +12,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include "app/AppUnit.hpp"
 
 namespace mossgate {
 
@@ -32,6 +36,7 @@ constexpr std::size_t maxEntriesPerFolder = 10000;
 constexpr std::size_t maxProcFileBytes = 4 * 1024 * 1024;
 constexpr std::string_view launchedFileKey = "GIO_LAUNCHED_DESKTOP_FILE=";
 constexpr std::string_view launchedPidKey = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
+constexpr std::string_view systemdExecPidKey = "SYSTEMD_EXEC_PID=";
 
 std::vector<fs::path> splitFolders(const char* value, std::vector<fs::path> fallback) {
     if (!value || !*value) return fallback;
@@ -268,11 +273,12 @@ bool isEntryFile(const std::string& file, const ClientSignature& signature) {
     return false;
 }
 
-// The marks that launchers leave in the environment of what they start. They name the launched
+// The marks that launchers leave in the environment of what they start. Each names the launched
 // process by its number; what it starts inherits them with a number not its own.
 struct LaunchMarks {
     std::optional<std::string> desktopFile;     // GIO: the entry it was launched from
     std::optional<std::string> desktopFilePid;  // GIO
+    std::optional<std::string> systemdExecPid;  // systemd: what a service's command started
 };
 
 LaunchMarks marksOf(const fs::path& procFolder) {
@@ -282,6 +288,7 @@ LaunchMarks marksOf(const fs::path& procFolder) {
     for (const std::string& variable : splitAtNul(*bytes)) {
         if (variable.rfind(launchedFileKey, 0) == 0) marks.desktopFile = variable.substr(launchedFileKey.size());
         if (variable.rfind(launchedPidKey, 0) == 0) marks.desktopFilePid = variable.substr(launchedPidKey.size());
+        if (variable.rfind(systemdExecPidKey, 0) == 0) marks.systemdExecPid = variable.substr(systemdExecPidKey.size());
     }
     return marks;
 }
@@ -292,6 +299,21 @@ bool launchedFromEntry(const LaunchMarks& marks, int pid, const ClientSignature&
     if (!marks.desktopFile || marks.desktopFile->empty()) return false;
     if (marks.desktopFilePid && *marks.desktopFilePid != std::to_string(pid)) return false;
     return isEntryFile(*marks.desktopFile, signature);
+}
+
+// The process's cgroup in the unified (v2) hierarchy, from the "0::" line; none without one.
+std::optional<std::string> unifiedCgroup(const fs::path& file) {
+    const auto bytes = readBounded(file, 64 * 1024);
+    if (!bytes) return std::nullopt;
+    std::istringstream lines(*bytes);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("0::", 0) == 0) return line.substr(3);
+    return std::nullopt;
+}
+
+std::string_view lastComponent(std::string_view cgroup) {
+    const std::size_t slash = cgroup.rfind('/');
+    return slash == std::string_view::npos ? cgroup : cgroup.substr(slash + 1);
 }
 
 bool isOwn(const fs::path& procFolder) {
@@ -307,10 +329,12 @@ std::optional<int> pidOf(const fs::path& procFolder) {
 }
 
 // The client's own processes. The client itself: a process running the entry's program with the
-// entry's arguments, or one the desktop marked as launched from the entry. Below them only what runs the client's own
-// program (an Electron client's helpers); below a launcher script, also what the script started. Never what the client
-// started of other programs (a browser, an editor), nor anything below that.
-std::vector<Process> clientProcesses(const ClientSignature& signature) {
+// entry's arguments, one the desktop marked as launched from the entry, or the process a desktop
+// or systemd started in a unit of the entry. Below them only what runs the client's own program
+// (an Electron client's helpers); below a launcher script, also what the script started. Never
+// what the client started of other programs (a browser, an editor), nor anything below that.
+std::vector<Process> clientProcesses(const ClientSignature& signature,
+                                     const ClaudeDesktopControl::CgroupFile& cgroupFile) {
     struct Seen {
         ProcessStat stat;
         bool own = false;
@@ -318,6 +342,8 @@ std::vector<Process> clientProcesses(const ClientSignature& signature) {
     };
     std::map<int, Seen> all;
     std::set<int> roots;
+    // The user's processes in units of the entry, by unit.
+    std::map<std::string, std::vector<int>> units;
     const int self = ::getpid();
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
@@ -335,6 +361,30 @@ std::vector<Process> clientProcesses(const ClientSignature& signature) {
         const bool runs = !signature.program.empty() &&
                           runsProgram(seen.view, signature.program, signature.interpreter, signature.leading);
         if (runs || launchedFromEntry(marks, *pid, signature)) roots.insert(*pid);
+        const auto cgroup = unifiedCgroup(cgroupFile(*pid));
+        if (!cgroup) continue;
+        const auto unit = AppUnit::parse(lastComponent(*cgroup));
+        if (!unit || unit->desktopEntryId != signature.entryId) continue;
+        if (!unit->scope) {
+            // systemd marks what it starts for a service with its number.
+            if (marks.systemdExecPid == std::to_string(*pid)) roots.insert(*pid);
+        } else {
+            units[*cgroup].push_back(*pid);
+        }
+    }
+    // In a scope, the desktop put the process it launched; what that process starts shares it.
+    // The launched one is the oldest, and its parent is outside: the desktop's launcher, not the
+    // service manager (in its init.scope), which adopts what was left when its parent ended.
+    for (const auto& [cgroup, members] : units) {
+        unsigned long long oldest = std::numeric_limits<unsigned long long>::max();
+        for (int pid : members) oldest = std::min(oldest, all[pid].stat.startTime);
+        for (int pid : members) {
+            const Seen& seen = all[pid];
+            if (seen.stat.startTime != oldest || seen.stat.ppid <= 0) continue;
+            const auto parentCgroup = unifiedCgroup(cgroupFile(seen.stat.ppid));
+            if (parentCgroup && *parentCgroup != cgroup && lastComponent(*parentCgroup) != "init.scope")
+                roots.insert(pid);
+        }
     }
 
     std::multimap<int, int> children;
@@ -429,8 +479,13 @@ std::vector<int> processesRunning(const fs::path& executable, const std::vector<
     return found;
 }
 
-ClaudeDesktopControl::ClaudeDesktopControl(std::string desktopEntryId, std::vector<fs::path> applicationFolders)
-    : desktopEntryId_(std::move(desktopEntryId)), applicationFolders_(std::move(applicationFolders)) {}
+ClaudeDesktopControl::ClaudeDesktopControl(std::string desktopEntryId, std::vector<fs::path> applicationFolders,
+                                           CgroupFile cgroupFile)
+    : desktopEntryId_(std::move(desktopEntryId)),
+      applicationFolders_(std::move(applicationFolders)),
+      cgroupFile_(std::move(cgroupFile)) {
+    if (!cgroupFile_) cgroupFile_ = [](int pid) { return fs::path("/proc") / std::to_string(pid) / "cgroup"; };
+}
 
 std::vector<fs::path> ClaudeDesktopControl::xdgApplicationFolders() {
     const char* home = std::getenv("HOME");
@@ -524,14 +579,14 @@ std::vector<int> ClaudeDesktopControl::runningProcesses() const {
     const auto found = locate();
     if (!found) return {};
     std::vector<int> pids;
-    for (const Process& p : clientProcesses(signatureOf(*found, folders()))) pids.push_back(p.pid);
+    for (const Process& p : clientProcesses(signatureOf(*found, folders()), cgroupFile_)) pids.push_back(p.pid);
     return pids;
 }
 
 DesktopClientControl::QuitResult ClaudeDesktopControl::quitAndWait(std::chrono::milliseconds bound) {
     const auto found = locate();
     if (!found) return QuitResult::notRunning;
-    const std::vector<Process> running = clientProcesses(signatureOf(*found, folders()));
+    const std::vector<Process> running = clientProcesses(signatureOf(*found, folders()), cgroupFile_);
     if (running.empty()) return QuitResult::notRunning;
     // Every one of them: a launcher shell that ends leaves its program running otherwise.
     for (const Process& process : running)

@@ -4,12 +4,13 @@
 // the XDG application folders (by its id, else by the name "Claude" or "Claude Desktop" when it
 // starts Claude's program); quit by asking the user's own processes of the client to end
 // (SIGTERM), found as a desktop finds them: the entry's program running with the entry's
-// arguments, directly or as a script under its interpreter, or a process the desktop launched
-// from the entry; with, below them, what runs the client's own program, and what a launcher
-// script of the client started; opened again as the entry says, detached, marked as launched from
-// the entry as the desktop marks what it launches.
+// arguments, directly or as a script under its interpreter, a process the desktop launched from
+// the entry, or the one it (or systemd) started in a unit of the entry; with, below them, what runs
+// the client's own program, and what a launcher script of the client started; opened again as the
+// entry says, detached, marked as launched from the entry as the desktop marks what it launches.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +22,12 @@ namespace mossgate {
 
 class ClaudeDesktopControl : public DesktopClientControl {
   public:
+    // Where a process's cgroup membership is read; /proc/PID/cgroup when empty.
+    using CgroupFile = std::function<std::filesystem::path(int pid)>;
     // `applicationFolders` empty: the XDG application folders, most important first.
     explicit ClaudeDesktopControl(std::string desktopEntryId,
-                                  std::vector<std::filesystem::path> applicationFolders = {});
+                                  std::vector<std::filesystem::path> applicationFolders = {},
+                                  CgroupFile cgroupFile = {});
 
     // $XDG_DATA_HOME (else ~/.local/share), then each of $XDG_DATA_DIRS (else /usr/local/share and
     // /usr/share), each with "applications" appended.
@@ -55,6 +59,7 @@ class ClaudeDesktopControl : public DesktopClientControl {
 
     std::string desktopEntryId_;
     std::vector<std::filesystem::path> applicationFolders_;
+    CgroupFile cgroupFile_;
 };
 
 // The processes of this user that run `executable` (links resolved) with arguments that begin
