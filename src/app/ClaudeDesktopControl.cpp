@@ -9,13 +9,18 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include "app/AppUnit.hpp"
 
 namespace mossgate {
 
@@ -31,6 +36,7 @@ constexpr std::size_t maxEntriesPerFolder = 10000;
 constexpr std::size_t maxProcFileBytes = 4 * 1024 * 1024;
 constexpr std::string_view launchedFileKey = "GIO_LAUNCHED_DESKTOP_FILE=";
 constexpr std::string_view launchedPidKey = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
+constexpr std::string_view systemdExecPidKey = "SYSTEMD_EXEC_PID=";
 
 std::vector<fs::path> splitFolders(const char* value, std::vector<fs::path> fallback) {
     if (!value || !*value) return fallback;
@@ -187,27 +193,69 @@ bool beginsWith(const std::vector<std::string>& words, std::size_t from, const s
            std::equal(leading.begin(), leading.end(), words.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
-// The process runs `program` with arguments that begin with `leading`: as its executable, or as
-// the script its interpreter was given (the first word after the interpreter's options).
-bool runsProgram(const fs::path& procFolder, const fs::path& program, const std::optional<fs::path>& interpreter,
-                 const std::vector<std::string>& leading) {
+// What is read of one of the user's processes.
+struct ProcessView {
+    fs::path folder;
+    fs::path exe;  // empty when unreadable
+    std::vector<std::string> argv;
+};
+
+ProcessView viewOf(const fs::path& procFolder) {
+    ProcessView view{procFolder, {}, {}};
     std::error_code ec;
-    const fs::path exe = fs::read_symlink(procFolder / "exe", ec);
-    if (ec || (exe != program && (!interpreter || exe != *interpreter))) return false;
-    const auto bytes = readBounded(procFolder / "cmdline", maxProcFileBytes);
-    if (!bytes) return false;
-    const std::vector<std::string> argv = splitAtNul(*bytes);
-    if (argv.empty()) return false;
-    if (exe == program) return beginsWith(argv, 1, leading);
-    for (std::size_t i = 1; i < argv.size(); ++i) {
-        if (argv[i].size() > 1 && argv[i].front() == '-') continue;
-        fs::path script = argv[i];
-        if (script.is_relative()) script = fs::read_symlink(procFolder / "cwd", ec) / script;
-        if (ec) return false;
-        const fs::path resolved = fs::canonical(script, ec);
-        return !ec && resolved == program && beginsWith(argv, i + 1, leading);
+    view.exe = fs::read_symlink(procFolder / "exe", ec);
+    if (ec) view.exe.clear();
+    if (const auto bytes = readBounded(procFolder / "cmdline", maxProcFileBytes)) view.argv = splitAtNul(*bytes);
+    return view;
+}
+
+// The index in argv of the first word after the interpreter's options (a script, or a command).
+std::optional<std::size_t> firstOperand(const std::vector<std::string>& argv) {
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        if (argv[i].size() <= 1 || argv[i].front() != '-') return i;
+    return std::nullopt;
+}
+
+// The script the process runs under its interpreter, links resolved: the first word after the
+// interpreter's options, when the process's executable is that script's interpreter.
+std::optional<fs::path> scriptRun(const ProcessView& view) {
+    const auto at = firstOperand(view.argv);
+    if (!at || view.exe.empty()) return std::nullopt;
+    fs::path script = view.argv[*at];
+    std::error_code ec;
+    if (script.is_relative()) script = fs::read_symlink(view.folder / "cwd", ec) / script;
+    if (ec) return std::nullopt;
+    const fs::path resolved = fs::canonical(script, ec);
+    if (ec || scriptInterpreter(resolved) != view.exe) return std::nullopt;
+    return resolved;
+}
+
+// A shell (or another interpreter) given a command line: `sh -c '...'`, `sh -ec '...'`.
+bool runsCommandString(const ProcessView& view) {
+    for (std::size_t i = 1; i < view.argv.size(); ++i) {
+        const std::string& word = view.argv[i];
+        if (word.size() <= 1 || word.front() != '-') return false;
+        const bool letters = std::all_of(word.begin() + 1, word.end(), [](unsigned char c) { return std::isalpha(c); });
+        if (letters && word.back() == 'c') return true;
     }
     return false;
+}
+
+// The process runs `program` with arguments that begin with `leading`: as its executable, or as
+// the script its interpreter was given.
+bool runsProgram(const ProcessView& view, const fs::path& program, const std::optional<fs::path>& interpreter,
+                 const std::vector<std::string>& leading) {
+    if (view.exe.empty() || view.argv.empty()) return false;
+    if (view.exe == program) return beginsWith(view.argv, 1, leading);
+    if (!interpreter || view.exe != *interpreter) return false;
+    const auto at = firstOperand(view.argv);
+    if (!at) return false;
+    fs::path script = view.argv[*at];
+    std::error_code ec;
+    if (script.is_relative()) script = fs::read_symlink(view.folder / "cwd", ec) / script;
+    if (ec) return false;
+    const fs::path resolved = fs::canonical(script, ec);
+    return !ec && resolved == program && beginsWith(view.argv, *at + 1, leading);
 }
 
 bool isEntryFile(const std::string& file, const ClientSignature& signature) {
@@ -225,21 +273,47 @@ bool isEntryFile(const std::string& file, const ClientSignature& signature) {
     return false;
 }
 
-// Launched from the entry, as the desktop marks it (GIO). The mark names the launched process;
-// a process that only inherited it from the client (or from one of its own children) is not
-// the client by the mark.
-bool launchedFromEntry(const fs::path& procFolder, int pid, const ClientSignature& signature) {
+// The marks that launchers leave in the environment of what they start. Each names the launched
+// process by its number; what it starts inherits them with a number not its own.
+struct LaunchMarks {
+    std::optional<std::string> desktopFile;     // GIO: the entry it was launched from
+    std::optional<std::string> desktopFilePid;  // GIO
+    std::optional<std::string> systemdExecPid;  // systemd: what a service's command started
+};
+
+LaunchMarks marksOf(const fs::path& procFolder) {
+    LaunchMarks marks;
     const auto bytes = readBounded(procFolder / "environ", maxProcFileBytes);
-    if (!bytes) return false;
-    std::optional<std::string> file;
-    std::optional<std::string> launchedPid;
+    if (!bytes) return marks;
     for (const std::string& variable : splitAtNul(*bytes)) {
-        if (variable.rfind(launchedFileKey, 0) == 0) file = variable.substr(launchedFileKey.size());
-        if (variable.rfind(launchedPidKey, 0) == 0) launchedPid = variable.substr(launchedPidKey.size());
+        if (variable.rfind(launchedFileKey, 0) == 0) marks.desktopFile = variable.substr(launchedFileKey.size());
+        if (variable.rfind(launchedPidKey, 0) == 0) marks.desktopFilePid = variable.substr(launchedPidKey.size());
+        if (variable.rfind(systemdExecPidKey, 0) == 0) marks.systemdExecPid = variable.substr(systemdExecPidKey.size());
     }
-    if (!file || file->empty()) return false;
-    if (launchedPid && *launchedPid != std::to_string(pid)) return false;
-    return isEntryFile(*file, signature);
+    return marks;
+}
+
+// Launched from the entry, as the desktop marks it (GIO). A process that only inherited the mark
+// from the client (or from one of its own children) is not the client by the mark.
+bool launchedFromEntry(const LaunchMarks& marks, int pid, const ClientSignature& signature) {
+    if (!marks.desktopFile || marks.desktopFile->empty()) return false;
+    if (marks.desktopFilePid && *marks.desktopFilePid != std::to_string(pid)) return false;
+    return isEntryFile(*marks.desktopFile, signature);
+}
+
+// The process's cgroup in the unified (v2) hierarchy, from the "0::" line; none without one.
+std::optional<std::string> unifiedCgroup(const fs::path& file) {
+    const auto bytes = readBounded(file, 64 * 1024);
+    if (!bytes) return std::nullopt;
+    std::istringstream lines(*bytes);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("0::", 0) == 0) return line.substr(3);
+    return std::nullopt;
+}
+
+std::string_view lastComponent(std::string_view cgroup) {
+    const std::size_t slash = cgroup.rfind('/');
+    return slash == std::string_view::npos ? cgroup : cgroup.substr(slash + 1);
 }
 
 bool isOwn(const fs::path& procFolder) {
@@ -254,15 +328,22 @@ std::optional<int> pidOf(const fs::path& procFolder) {
     return std::stoi(name);
 }
 
-// The client's processes: those that match, then every live process of this user below them
-// (an Electron-style client's helpers, a launcher script's program).
-std::vector<Process> clientProcesses(const ClientSignature& signature) {
+// The client's own processes. The client itself: a process running the entry's program with the
+// entry's arguments, one the desktop marked as launched from the entry, or the process a desktop
+// or systemd started in a unit of the entry. Below them only what runs the client's own program
+// (an Electron client's helpers); below a launcher script, also what the script started. Never
+// what the client started of other programs (a browser, an editor), nor anything below that.
+std::vector<Process> clientProcesses(const ClientSignature& signature,
+                                     const ClaudeDesktopControl::CgroupFile& cgroupFile) {
     struct Seen {
         ProcessStat stat;
         bool own = false;
+        ProcessView view;
     };
     std::map<int, Seen> all;
-    std::vector<int> roots;
+    std::set<int> roots;
+    // The user's processes in units of the entry, by unit.
+    std::map<std::string, std::vector<int>> units;
     const int self = ::getpid();
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
@@ -271,28 +352,70 @@ std::vector<Process> clientProcesses(const ClientSignature& signature) {
         const auto stat = statOf(*pid);
         if (!stat) continue;
         const bool own = *pid != self && !exited(*stat) && isOwn(it->path());
-        all[*pid] = {*stat, own};
+        Seen& seen = all[*pid];
+        seen.stat = *stat;
+        seen.own = own;
         if (!own) continue;
+        seen.view = viewOf(it->path());
+        const LaunchMarks marks = marksOf(it->path());
         const bool runs = !signature.program.empty() &&
-                          runsProgram(it->path(), signature.program, signature.interpreter, signature.leading);
-        if (runs || launchedFromEntry(it->path(), *pid, signature)) roots.push_back(*pid);
+                          runsProgram(seen.view, signature.program, signature.interpreter, signature.leading);
+        if (runs || launchedFromEntry(marks, *pid, signature)) roots.insert(*pid);
+        const auto cgroup = unifiedCgroup(cgroupFile(*pid));
+        if (!cgroup) continue;
+        const auto unit = AppUnit::parse(lastComponent(*cgroup));
+        if (!unit || unit->desktopEntryId != signature.entryId) continue;
+        if (!unit->scope) {
+            // systemd marks what it starts for a service with its number.
+            if (marks.systemdExecPid == std::to_string(*pid)) roots.insert(*pid);
+        } else {
+            units[*cgroup].push_back(*pid);
+        }
     }
+    // In a scope, the desktop put the process it launched; what that process starts shares it.
+    // The launched one is the oldest, and its parent is outside: the desktop's launcher, not the
+    // service manager (in its init.scope), which adopts what was left when its parent ended.
+    for (const auto& [cgroup, members] : units) {
+        unsigned long long oldest = std::numeric_limits<unsigned long long>::max();
+        for (int pid : members) oldest = std::min(oldest, all[pid].stat.startTime);
+        for (int pid : members) {
+            const Seen& seen = all[pid];
+            if (seen.stat.startTime != oldest || seen.stat.ppid <= 0) continue;
+            const auto parentCgroup = unifiedCgroup(cgroupFile(seen.stat.ppid));
+            if (parentCgroup && *parentCgroup != cgroup && lastComponent(*parentCgroup) != "init.scope")
+                roots.insert(pid);
+        }
+    }
+
     std::multimap<int, int> children;
     for (const auto& [pid, seen] : all) children.emplace(seen.stat.ppid, pid);
+    struct Pending {
+        int pid;
+        std::set<fs::path> programs;  // of the client, from the processes above
+        bool launcher;                // a root, or the direct child of a launcher script
+    };
     std::set<int> chosen;
-    std::vector<int> pending = roots;
+    std::vector<Pending> pending;
+    for (int root : roots) pending.push_back({root, {}, true});
     while (!pending.empty()) {
-        const int pid = pending.back();
+        Pending next = std::move(pending.back());
         pending.pop_back();
-        if (!chosen.insert(pid).second) continue;
-        const auto [first, last] = children.equal_range(pid);
-        for (auto child = first; child != last; ++child) pending.push_back(child->second);
+        const Seen& seen = all[next.pid];
+        if (!seen.own || !chosen.insert(next.pid).second) continue;
+        // A launcher script (or a shell given a command) passes for what it starts: its
+        // interpreter is never the client's program, or a shell script the client runs (such
+        // as xdg-open) would be taken for the client.
+        const bool script = next.launcher && (scriptRun(seen.view) || runsCommandString(seen.view));
+        if (!script && !seen.view.exe.empty()) next.programs.insert(seen.view.exe);
+        const auto [first, last] = children.equal_range(next.pid);
+        for (auto child = first; child != last; ++child) {
+            const Seen& below = all[child->second];
+            if (script || next.programs.count(below.view.exe))
+                pending.push_back({child->second, next.programs, script});
+        }
     }
     std::vector<Process> out;
-    for (int pid : chosen) {
-        const Seen& seen = all[pid];
-        if (seen.own) out.push_back({pid, seen.stat.startTime});
-    }
+    for (int pid : chosen) out.push_back({pid, all[pid].stat.startTime});
     return out;
 }
 
@@ -309,6 +432,20 @@ std::optional<DesktopEntry> loadEntry(const fs::path& file) {
 // Counts as installed: not deleted, and the program TryExec names is there.
 bool counts(const DesktopEntry& entry) {
     return !entry.hidden && (entry.tryExec.empty() || onPath(entry.tryExec).has_value());
+}
+
+// An entry by the client's name is the client's own only when it starts Claude's program:
+// `claude`, `claude-desktop` or a Claude AppImage. A browser's shortcut for the website is not.
+bool startsClaude(const DesktopEntry& entry) {
+    if (entry.startupWMClass.rfind("crx_", 0) == 0) return false;
+    const auto words = withoutEnvPrefix(entry.commandLine());
+    if (words.empty()) return false;
+    for (std::size_t i = 1; i < words.size(); ++i)
+        if (words[i].rfind("--app-id=", 0) == 0 || words[i].rfind("--app=", 0) == 0) return false;
+    std::string name = fs::path(words.front()).filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name == "claude" || name == "claude-desktop" || (name.starts_with("claude") && name.ends_with(".appimage"));
 }
 
 // The .desktop files of a folder with their ids, in id order.
@@ -337,13 +474,18 @@ std::vector<int> processesRunning(const fs::path& executable, const std::vector<
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const auto pid = pidOf(it->path());
         if (!pid || *pid == self || !isOwn(it->path())) continue;
-        if (runsProgram(it->path(), executable, interpreter, leadingArguments)) found.push_back(*pid);
+        if (runsProgram(viewOf(it->path()), executable, interpreter, leadingArguments)) found.push_back(*pid);
     }
     return found;
 }
 
-ClaudeDesktopControl::ClaudeDesktopControl(std::string desktopEntryId, std::vector<fs::path> applicationFolders)
-    : desktopEntryId_(std::move(desktopEntryId)), applicationFolders_(std::move(applicationFolders)) {}
+ClaudeDesktopControl::ClaudeDesktopControl(std::string desktopEntryId, std::vector<fs::path> applicationFolders,
+                                           CgroupFile cgroupFile)
+    : desktopEntryId_(std::move(desktopEntryId)),
+      applicationFolders_(std::move(applicationFolders)),
+      cgroupFile_(std::move(cgroupFile)) {
+    if (!cgroupFile_) cgroupFile_ = [](int pid) { return fs::path("/proc") / std::to_string(pid) / "cgroup"; };
+}
 
 std::vector<fs::path> ClaudeDesktopControl::xdgApplicationFolders() {
     const char* home = std::getenv("HOME");
@@ -380,7 +522,8 @@ std::optional<ClaudeDesktopControl::Located> ClaudeDesktopControl::locate() cons
         for (const auto& [id, file] : entriesIn(folder)) {
             if (!seen.insert(id).second || (validId && id == desktopEntryId_)) continue;
             const auto parsed = loadEntry(file);
-            if (parsed && (parsed->name == "Claude" || parsed->name == "Claude Desktop") && counts(*parsed))
+            if (parsed && (parsed->name == "Claude" || parsed->name == "Claude Desktop") && startsClaude(*parsed) &&
+                counts(*parsed))
                 return Located{file, id, *parsed};
         }
     }
@@ -436,14 +579,14 @@ std::vector<int> ClaudeDesktopControl::runningProcesses() const {
     const auto found = locate();
     if (!found) return {};
     std::vector<int> pids;
-    for (const Process& p : clientProcesses(signatureOf(*found, folders()))) pids.push_back(p.pid);
+    for (const Process& p : clientProcesses(signatureOf(*found, folders()), cgroupFile_)) pids.push_back(p.pid);
     return pids;
 }
 
 DesktopClientControl::QuitResult ClaudeDesktopControl::quitAndWait(std::chrono::milliseconds bound) {
     const auto found = locate();
     if (!found) return QuitResult::notRunning;
-    const std::vector<Process> running = clientProcesses(signatureOf(*found, folders()));
+    const std::vector<Process> running = clientProcesses(signatureOf(*found, folders()), cgroupFile_);
     if (running.empty()) return QuitResult::notRunning;
     // Every one of them: a launcher shell that ends leaves its program running otherwise.
     for (const Process& process : running)

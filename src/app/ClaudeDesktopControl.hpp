@@ -1,14 +1,16 @@
 #pragma once
 
 // Claude Desktop on this computer, through its desktop entry: installed when the entry is found in
-// the XDG application folders (by its id, else by the name "Claude" or "Claude Desktop"); quit by
-// asking the user's own processes of the client to end (SIGTERM), found as a desktop finds them:
-// the entry's program running with the entry's arguments, directly or as a script under its
-// interpreter, or a process the desktop launched from the entry, each with the processes it
-// started; opened again as the entry says, detached, marked as launched from the entry as the
-// desktop marks what it launches.
+// the XDG application folders (by its id, else by the name "Claude" or "Claude Desktop" when it
+// starts Claude's program); quit by asking the user's own processes of the client to end
+// (SIGTERM), found as a desktop finds them: the entry's program running with the entry's
+// arguments, directly or as a script under its interpreter, a process the desktop launched from
+// the entry, or the one it (or systemd) started in a unit of the entry; with, below them, what runs
+// the client's own program, and what a launcher script of the client started; opened again as the
+// entry says, detached, marked as launched from the entry as the desktop marks what it launches.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,9 +22,12 @@ namespace mossgate {
 
 class ClaudeDesktopControl : public DesktopClientControl {
   public:
+    // Where a process's cgroup membership is read; /proc/PID/cgroup when empty.
+    using CgroupFile = std::function<std::filesystem::path(int pid)>;
     // `applicationFolders` empty: the XDG application folders, most important first.
     explicit ClaudeDesktopControl(std::string desktopEntryId,
-                                  std::vector<std::filesystem::path> applicationFolders = {});
+                                  std::vector<std::filesystem::path> applicationFolders = {},
+                                  CgroupFile cgroupFile = {});
 
     // $XDG_DATA_HOME (else ~/.local/share), then each of $XDG_DATA_DIRS (else /usr/local/share and
     // /usr/share), each with "applications" appended.
@@ -34,14 +39,15 @@ class ClaudeDesktopControl : public DesktopClientControl {
         DesktopEntry entry;
     };
     // The entry that counts as Claude Desktop: the one with the id, else the first one named
-    // "Claude" or "Claude Desktop"; hidden entries and those whose TryExec is missing do not
+    // "Claude" or "Claude Desktop" that starts Claude's program (`claude`, `claude-desktop`, a
+    // Claude AppImage; never a browser's web-app shortcut); hidden entries and those whose TryExec is missing do not
     // count, and an entry hides those with its id in later folders.
     std::optional<Located> locate() const;
     std::optional<DesktopEntry> entry() const;
     // The program the entry starts (after an `env` prefix), found on PATH when it names no folder,
     // links resolved.
     std::optional<std::filesystem::path> executable() const;
-    // The client's processes now, with every process they started.
+    // The client's own processes now (never the other programs it started).
     std::vector<int> runningProcesses() const;
 
     bool isInstalled() const override;
@@ -53,6 +59,7 @@ class ClaudeDesktopControl : public DesktopClientControl {
 
     std::string desktopEntryId_;
     std::vector<std::filesystem::path> applicationFolders_;
+    CgroupFile cgroupFile_;
 };
 
 // The processes of this user that run `executable` (links resolved) with arguments that begin

@@ -72,6 +72,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
             sawExec = true;
         } else if (key == "TryExec") {
             entry.tryExec = value;
+        } else if (key == "StartupWMClass") {
+            entry.startupWMClass = value;
         } else if (key == "Hidden") {
             entry.hidden = value == "true";
         }

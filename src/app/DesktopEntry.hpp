@@ -14,6 +14,7 @@ struct DesktopEntry {
     std::string name;     // the untranslated Name
     std::string exec;     // the Exec value, unescaped once (string-type escapes)
     std::string tryExec;  // empty when missing
+    std::string startupWMClass;
     bool hidden = false;  // Hidden=true: the entry counts as deleted
 
     // The [Desktop Entry] group of a file; none when it has no such group or no Exec key.

@@ -1,6 +1,9 @@
-// Claude Desktop's control on this computer, with a real program in its place (a copy of sleep
-// under a private desktop entry), and the desktop services on Qt's offscreen platform.
+// Claude Desktop's control on this computer, with real programs in its place (copies of sleep and
+// bash under a private desktop entry), and the desktop services on Qt's offscreen platform.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +11,11 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
+#include <algorithm>
+#include <cstring>
 
 #include "app/AppStateTestSupport.hpp"
+#include "app/AppUnit.hpp"
 #include "app/ClaudeDesktopControl.hpp"
 #include "app/DesktopEntry.hpp"
 #include "app/LinuxDesktopServices.hpp"
@@ -31,12 +37,14 @@ using Quit = DesktopClientControl::QuitResult;
 
 TEST(DesktopEntryParse, ReadsTheMainGroupOnly) {
     const auto entry = DesktopEntry::parse(
-        "# comment\n[Desktop Entry]\nName=Claude\nExec=/opt/Claude/claude %U\nTryExec=claude\r\n"
+        "# comment\n[Desktop Entry]\nName=Claude\nExec=/opt/Claude/claude "
+        "%U\nTryExec=claude\r\nStartupWMClass=Claude\n"
         "[Desktop Action new]\nExec=/elsewhere\nHidden=true\n");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "Claude");
     EXPECT_EQ(entry->exec, "/opt/Claude/claude %U");
     EXPECT_EQ(entry->tryExec, "claude");
+    EXPECT_EQ(entry->startupWMClass, "Claude");
     EXPECT_FALSE(entry->hidden);
     EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=No exec\n"));
     EXPECT_FALSE(DesktopEntry::parse("[Other]\nExec=x\n"));
@@ -63,27 +71,95 @@ TEST(DesktopEntryParse, SplitsExecIntoWordsWithQuotingUndone) {
               (std::vector<std::string>{"/a b/c", "x", "y"}));
 }
 
+// Since boot, in clock ticks: with the number, a process's identity.
+unsigned long long startTimeOf(int pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    // The fields after the name, from the third (the state) on; the start time is the 22nd.
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;
+    return fields ? std::stoull(field) : 0;
+}
+
 // A private application folder with a "Claude Desktop" that is a copy of sleep.
 struct FakeClaude : ::testing::Test {
     TempDir dir;
     fs::path applications = dir.path() / "applications";
     fs::path program = dir.path() / "opt" / "fake-claude";
+    // Blocks a shell's `read` for as long as a test runs.
+    fs::path idle = dir.path() / "idle";
     std::vector<pid_t> children;
+    std::vector<fs::path> standIns;  // more programs whose processes go at the end
 
     FakeClaude() {
         fs::create_directories(applications);
         fs::create_directories(program.parent_path());
         fs::copy_file("/bin/sleep", program);
+        ::mkfifo(idle.c_str(), 0600);
+        // What a stand-in leaves behind when its parent ends comes back to us, to be ended here.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     }
     ~FakeClaude() override {
-        for (int pid : processesRunning(fs::canonical(program))) ::kill(pid, SIGKILL);
+        standIns.push_back(program);
+        std::vector<int> left;
+        for (const fs::path& standIn : standIns)
+            for (int pid : processesRunning(fs::canonical(standIn))) left.push_back(pid);
+        for (int pid : left) ::kill(pid, SIGKILL);
+        for (int pid : left) ::waitpid(pid, nullptr, 0);
         for (pid_t child : children) {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
     }
-    void writeEntry(const std::string& body) { writeFile(applications / "claude-desktop.desktop", body); }
-    ClaudeDesktopControl control() const { return ClaudeDesktopControl("claude-desktop.desktop", {applications}); }
+    void writeEntry(const std::string& body, const std::string& id = "claude-desktop.desktop") {
+        writeFile(applications / id, body);
+    }
+    // Reads a process's cgroup from a stand-in file where a test gave one.
+    ClaudeDesktopControl control(const std::string& id = "claude-desktop.desktop") const {
+        const fs::path files = dir.path() / "cgroup";
+        return ClaudeDesktopControl(id, {applications}, [files](int pid) {
+            const fs::path standIn = files / (std::to_string(pid) + "-" + std::to_string(startTimeOf(pid)));
+            return fs::exists(standIn) ? standIn : fs::path("/proc") / std::to_string(pid) / "cgroup";
+        });
+    }
+    // As if the process ran in the cgroup `path` (of the unified hierarchy).
+    void putInCgroup(int pid, const std::string& path) const {
+        writeFile(dir.path() / "cgroup" / (std::to_string(pid) + "-" + std::to_string(startTimeOf(pid))),
+                  "1:name=systemd:" + path + "\n0::" + path + "\n");
+    }
+    std::unique_ptr<AppState> stateOver(const StateFixture& f) const {
+        return std::make_unique<AppState>(AppState::Dependencies{f.store(), f.keychain(), f.factory(), f.desktop,
+                                                                 std::make_shared<ClaudeDesktopControl>(control()),
+                                                                 f.settings});
+    }
+
+    // A copy of a system program under the test folder.
+    fs::path copyOf(const fs::path& original, const std::string& relative) {
+        const fs::path copy = dir.path() / relative;
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(original, copy);
+        standIns.push_back(copy);
+        return copy;
+    }
+    // The program under another name, as a package links it into the path.
+    fs::path linkToProgram(const std::string& name) const {
+        const fs::path link = dir.path() / "named" / name;
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(program, link);
+        return link;
+    }
+    // Shell commands that start `n` helpers of the running bash (its own binary), idle meanwhile.
+    std::string helpers(int n) const {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += "\"$BASH\" -c '" + idleCommand() + "' &\n";
+        return out;
+    }
+    std::string idleCommand() const { return "read -t 60 <> \"" + idle.string() + "\""; }
+    // The helpers of `standIn` running; by their command, so a shell's fork that has yet to
+    // start one does not count.
+    std::size_t helpersOf(const fs::path& standIn) const { return runningOf(standIn, {"-c", idleCommand()}); }
 
     // Runs the program as our child, ignoring SIGTERM when asked (the disposition survives exec).
     pid_t start(bool ignoreTerm, const char* seconds = "30") {
@@ -107,32 +183,39 @@ struct FakeClaude : ::testing::Test {
         return script;
     }
 
-    // Runs `argv` as our child with `extra` added to the environment; a "GIO_LAUNCHED_DESKTOP_FILE_PID="
-    // entry gets the child's own number, as GIO gives it, unless it already holds one.
-    pid_t spawn(const std::vector<std::string>& argv, std::vector<std::string> extra = {}) {
+    // Runs `argv` as our child with `extra` added to the environment; an entry "NAME_PID=" gets
+    // the child's own number, as GIO and systemd give it, unless it already holds one. With
+    // `cgroup`, the child moves itself into that cgroup (its folder) before it starts `argv`.
+    pid_t spawn(const std::vector<std::string>& argv, std::vector<std::string> extra = {},
+                const fs::path& cgroup = {}) {
         std::vector<std::string> environment = extra;
         for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-        const std::string pidKey = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
-        std::size_t pidSlot = environment.size();
+        std::vector<std::size_t> pidSlots;
         for (std::size_t i = 0; i < extra.size(); ++i)
-            if (environment[i] == pidKey) {
+            if (environment[i].ends_with("_PID=")) {
+                pidSlots.push_back(i);
                 environment[i] += std::string(20, '\0');
-                pidSlot = i;
             }
         std::vector<char*> args, env;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         for (std::string& e : environment) env.push_back(e.data());
         env.push_back(nullptr);
+        const std::string procs = cgroup.empty() ? std::string() : (cgroup / "cgroup.procs").string();
         const pid_t pid = ::fork();
         if (pid == 0) {
-            if (pidSlot < environment.size()) {
-                // Only what is safe between fork and exec: digits written into the reserved room.
-                char digits[20];
-                int n = 0;
-                for (pid_t self = ::getpid(); self > 0; self /= 10) digits[n++] = static_cast<char>('0' + self % 10);
-                char* out = env[pidSlot] + pidKey.size();
-                while (n > 0) *out++ = digits[--n];
+            // Only what is safe between fork and exec: digits written into the reserved room.
+            char digits[20];
+            int n = 0;
+            for (pid_t self = ::getpid(); self > 0; self /= 10) digits[n++] = static_cast<char>('0' + self % 10);
+            for (std::size_t slot : pidSlots) {
+                char* out = env[slot] + std::strlen(env[slot]);
+                for (int i = n; i > 0;) *out++ = digits[--i];
+            }
+            if (!procs.empty()) {
+                const int fd = ::open(procs.c_str(), O_WRONLY | O_CLOEXEC);
+                if (fd < 0 || ::write(fd, "0", 1) != 1) ::_exit(126);
+                ::close(fd);
             }
             ::execve(args[0], args.data(), env.data());
             ::_exit(127);
@@ -143,6 +226,9 @@ struct FakeClaude : ::testing::Test {
 
     std::size_t running(const std::vector<std::string>& leading = {}) const {
         return processesRunning(fs::canonical(program), leading).size();
+    }
+    static std::size_t runningOf(const fs::path& standIn, const std::vector<std::string>& leading = {}) {
+        return processesRunning(fs::canonical(standIn), leading).size();
     }
     static bool alive(pid_t child) { return ::waitpid(child, nullptr, WNOHANG) == 0; }
 };
@@ -294,19 +380,243 @@ TEST_F(FakeClaude, RestartFromTheStateReplacesALauncherScriptClient) {
     EXPECT_EQ(running({"30"}), 1u);
 }
 
+TEST_F(FakeClaude, AWebAppShortcutNamedClaudeIsNotItAndItsBrowserIsLeftAlone) {
+    // A browser's "install as app" shortcut for the Claude website, and no entry of the client's
+    // own: the browser was started from the shortcut, so its main process carries the mark.
+    const fs::path browser = copyOf("/bin/bash", "opt/google/chrome/google-chrome");
+    const fs::path shortcut = applications / "chrome-fmpnliohjhemenmnlpbfagaolkdacoja-Default.desktop";
+    writeFile(shortcut, "[Desktop Entry]\nType=Application\nName=Claude\nExec=" + browser.string() +
+                            " --profile-directory=Default "
+                            "--app-id=fmpnliohjhemenmnlpbfagaolkdacoja\n"
+                            "StartupWMClass=crx_fmpnliohjhemenmnlpbfagaolkdacoja\n");
+    const pid_t main = spawn({browser.string(), "-c", helpers(2) + "wait"},
+                             {"GIO_LAUNCHED_DESKTOP_FILE=" + shortcut.string(), "GIO_LAUNCHED_DESKTOP_FILE_PID="});
+    ASSERT_TRUE(waitUntil([&] { return helpersOf(browser) == 2; }));  // two tabs
+    StateFixture f;
+    auto state = stateOver(f);
+    EXPECT_FALSE(state->isClaudeDesktopInstalled());
+    state->restartClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_EQ(state->toast().toStdString(), "Claude Desktop wasn't found. Please install it first.");
+    EXPECT_TRUE(alive(main));
+    EXPECT_EQ(helpersOf(browser), 2u);
+}
+
+TEST_F(FakeClaude, WhatTheClientStartedIsLeftRunning) {
+    // An Electron-style client: its helpers run its own binary. A browser opened from a chat,
+    // through an xdg-open that waits for it or directly, runs another program.
+    const fs::path client = copyOf("/bin/bash", "opt/Claude/claude");
+    const fs::path browser = copyOf("/bin/sleep", "opt/firefox/firefox");
+    const fs::path xdgOpen = dir.path() / "bin" / "xdg-open";
+    writeFile(xdgOpen, "#!/bin/sh\n\"" + browser.string() + "\" 60\n");
+    fs::permissions(xdgOpen, fs::perms::owner_all);
+    standIns.push_back(xdgOpen);
+    const fs::path app = dir.path() / "opt" / "Claude" / "app.sh";
+    writeFile(app, helpers(1) + "\"" + xdgOpen.string() + "\" https://example.org/ &\n\"" + browser.string() +
+                       "\" 61 &\nwait\n");
+    writeEntry("[Desktop Entry]\nExec=" + client.string() + " " + app.string() + " %U\n");
+    const pid_t pid = spawn({client.string(), app.string()});
+    ASSERT_TRUE(
+        waitUntil([&] { return helpersOf(client) == 1 && runningOf(browser) == 2 && runningOf(xdgOpen) == 1; }));
+    EXPECT_EQ(control().runningProcesses().size(), 2u);
+    EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_FALSE(alive(pid));
+    EXPECT_EQ(runningOf(client), 0u);
+    EXPECT_EQ(runningOf(browser), 2u);
+    EXPECT_EQ(runningOf(xdgOpen), 1u);
+}
+
+TEST(AppUnitParse, ReadsTheEntryIdAsDesktopsNameTheirUnits) {
+    struct Case {
+        std::string unit;
+        std::optional<std::string> entryId;
+        bool scope;
+    };
+    const std::vector<Case> cases = {
+        {R"(app-gnome-claude\x2ddesktop-4242.scope)", "claude-desktop.desktop", true},
+        {R"(app-claude\x2ddesktop-5c2b1e.scope)", "claude-desktop.desktop", true},
+        {R"(app-claude\x2ddesktop@autostart.service)", "claude-desktop.desktop", false},
+        {R"(app-KDE-com.anthropic.Claude@12345.service)", "com.anthropic.Claude.desktop", false},
+        {R"(app-claude.service)", "claude.desktop", false},
+        {R"(app-flatpak-com.anthropic.Claude-2901.scope)", "com.anthropic.Claude.desktop", true},
+        {R"(app-gnome-vendor\x2dclaude\x2D1-77.scope)", "vendor-claude-1.desktop", true},
+        // An id that is not escaped reads as its last part.
+        {R"(app-gnome-claude-desktop-4242.scope)", "desktop.desktop", true},
+        {R"(app-claude\x2ddesktop.scope)", std::nullopt, false},  // a scope has its random part
+        {R"(app-claude\x2ddesktop@.service)", std::nullopt, false},
+        {R"(app-gnome--4242.scope)", std::nullopt, false},
+        {R"(app-gnome-claude\x2zdesktop-4242.scope)", std::nullopt, false},
+        {R"(app-gnome-claude desktop-4242.scope)", std::nullopt, false},
+        {R"(app-claude\x2ddesktop-4242.slice)", std::nullopt, false},
+        {R"(claude\x2ddesktop-4242.scope)", std::nullopt, false},
+        {"session-2.scope", std::nullopt, false},
+        {"init.scope", std::nullopt, false},
+        {"", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const auto unit = AppUnit::parse(c.unit);
+        ASSERT_EQ(unit.has_value(), c.entryId.has_value()) << c.unit;
+        if (!unit) continue;
+        EXPECT_EQ(unit->desktopEntryId, *c.entryId) << c.unit;
+        EXPECT_EQ(unit->scope, c.scope) << c.unit;
+    }
+}
+
+struct UnitCase {
+    const char* name;
+    std::string unit;
+    bool service;  // systemd started it, and marks it with its number
+};
+
+class InItsUnit : public FakeClaude, public ::testing::WithParamInterface<UnitCase> {};
+
+// Started where the desktop leaves no launch mark: only the unit tells the client.
+TEST_P(InItsUnit, ALauncherThatExecsTheClientIsFoundAndRestarted) {
+    const UnitCase& c = GetParam();
+    const fs::path script = launcher("exec \"$CLIENT\" 30 \"$@\"\n", "claude-desktop");
+    writeEntry("[Desktop Entry]\nExec=" + script.string() + " %U\n");
+    const pid_t old = spawn({script.string()},
+                            c.service ? std::vector<std::string>{"SYSTEMD_EXEC_PID="} : std::vector<std::string>{});
+    ASSERT_TRUE(waitUntil([&] { return running({"30"}) == 1; }));
+    putInCgroup(old, "/user.slice/user-1000.slice/user@1000.service/app.slice/" + c.unit);
+    EXPECT_EQ(control().runningProcesses(), std::vector<int>{old});
+    StateFixture f;
+    auto state = stateOver(f);
+    state->restartClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_EQ(state->toast().toStdString(), "Restarted Claude Desktop.");
+    EXPECT_FALSE(alive(old));
+    EXPECT_TRUE(waitUntil([&] { return running({"30"}) == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InItsUnit,
+                         ::testing::Values(UnitCase{"GnomeScope", R"(app-gnome-claude\x2ddesktop-4242.scope)", false},
+                                           UnitCase{"PlasmaScope", R"(app-claude\x2ddesktop-5c2b1e.scope)", false},
+                                           UnitCase{"PlasmaService", R"(app-claude\x2ddesktop@5c2b1e.service)", true},
+                                           UnitCase{"Autostart", R"(app-claude\x2ddesktop@autostart.service)", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FakeClaude, OthersInOrBesideItsUnitAreNotIt) {
+    const std::string appSlice = "/user.slice/user-1000.slice/user@1000.service/app.slice/";
+    const std::string scope = appSlice + R"(app-gnome-claude\x2ddesktop-4242.scope)";
+    const fs::path script = launcher("exec \"$CLIENT\" 30 \"$@\"\n", "claude-desktop");
+    writeEntry("[Desktop Entry]\nExec=" + script.string() + " %U\n");
+    const pid_t client = spawn({script.string()});
+    const fs::path browser = copyOf("/bin/sleep", "opt/firefox/firefox");
+    // A browser the client opened through a launcher that did not wait: the user's service
+    // manager took it over, and it stays in the client's unit.
+    const pid_t manager = spawn({"/bin/sh", "-c", "\"$0\" 60 & wait", browser.string()});
+    // One that inherited systemd's mark in the client's service, one in another entry's unit and
+    // one in a unit whose id is not escaped as unit names escape it.
+    const pid_t inherited = spawn({browser.string(), "61"}, {"SYSTEMD_EXEC_PID=1"});
+    const pid_t otherEntry = spawn({browser.string(), "62"});
+    const pid_t unescaped = spawn({browser.string(), "63"});
+    ASSERT_TRUE(waitUntil([&] { return running({"30"}) == 1 && runningOf(browser) == 4; }));
+    putInCgroup(client, scope);
+    putInCgroup(manager, "/user.slice/user-1000.slice/user@1000.service/init.scope");
+    const auto adopted = processesRunning(fs::canonical(browser), {"60"});
+    ASSERT_EQ(adopted.size(), 1u);
+    putInCgroup(adopted.front(), scope);
+    putInCgroup(inherited, appSlice + R"(app-claude\x2ddesktop@autostart.service)");
+    putInCgroup(otherEntry, appSlice + R"(app-gnome-firefox\x2desr-77.scope)");
+    putInCgroup(unescaped, appSlice + "app-gnome-claude-desktop-78.scope");
+    EXPECT_EQ(control().runningProcesses(), std::vector<int>{client});
+    EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_FALSE(alive(client));
+    // With the client gone, what is left in its unit is still not it.
+    EXPECT_TRUE(control().runningProcesses().empty());
+    EXPECT_EQ(runningOf(browser), 4u);
+}
+
+// The cgroup v2 hierarchy, where this process may make cgroups of its own (as root).
+std::optional<fs::path> writableUnifiedHierarchy() {
+    if (::geteuid() != 0) return std::nullopt;
+    std::istringstream mounts(readFile("/proc/self/mountinfo"));
+    for (std::string line; std::getline(mounts, line);) {
+        // "... mount-point options - cgroup2 source ..."
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;) words.push_back(word);
+        const auto dash = std::find(words.begin(), words.end(), "-");
+        if (words.size() < 5 || dash == words.end() || dash + 1 == words.end() || *(dash + 1) != "cgroup2") continue;
+        const fs::path mount = words[4];
+        if (::access(mount.c_str(), W_OK) == 0) return mount;
+    }
+    return std::nullopt;
+}
+
+// A private cgroup holding one app unit; its processes are ended and both are removed at the end.
+class ScratchUnit {
+  public:
+    ScratchUnit(const fs::path& hierarchy, const std::string& unit) {
+        std::string pattern = (hierarchy / "mossgate-test.XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        parent_ = pattern;
+        if (::mkdir((parent_ / unit).c_str(), 0755) == 0) unit_ = parent_ / unit;
+    }
+    ~ScratchUnit() {
+        if (!unit_.empty()) {
+            waitUntil([&] {
+                std::istringstream procs(readFile(unit_ / "cgroup.procs"));
+                bool empty = true;
+                for (int pid; procs >> pid; empty = false) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, nullptr, WNOHANG);
+                }
+                return empty && ::rmdir(unit_.c_str()) == 0;
+            });
+        }
+        if (!parent_.empty()) ::rmdir(parent_.c_str());
+    }
+    ScratchUnit(const ScratchUnit&) = delete;
+    ScratchUnit& operator=(const ScratchUnit&) = delete;
+    const fs::path& folder() const { return unit_; }
+
+  private:
+    fs::path parent_;
+    fs::path unit_;
+};
+
+TEST_F(FakeClaude, InARealAppUnitTheClientQuitsAndWhatItStartedStays) {
+    const auto hierarchy = writableUnifiedHierarchy();
+    if (!hierarchy) GTEST_SKIP() << "no writable cgroup v2 hierarchy (needs root)";
+    // An id of its own: another run of these tests on this computer has its units too.
+    const std::string suffix = dir.path().extension().string().substr(1);
+    const std::string id = "claude-desktop-" + suffix + ".desktop";
+    ScratchUnit unit(*hierarchy, R"(app-gnome-claude\x2ddesktop\x2d)" + suffix + "-42.scope");
+    if (unit.folder().empty()) GTEST_SKIP() << "cannot make a cgroup in " << *hierarchy;
+    // The launcher execs the client; the unit also holds what the client starts.
+    const fs::path client = copyOf("/bin/bash", "opt/Claude/claude");
+    const fs::path browser = copyOf("/bin/sleep", "opt/firefox/firefox");
+    const fs::path app = dir.path() / "opt" / "Claude" / "app.sh";
+    writeFile(app, helpers(1) + "\"" + browser.string() + "\" 60 &\nwait\n");
+    const fs::path script =
+        launcher("exec '" + client.string() + "' '" + app.string() + "' \"$@\"\n", "claude-desktop");
+    writeEntry("[Desktop Entry]\nExec=" + script.string() + " %U\n", id);
+    const pid_t pid = spawn({script.string()}, {}, unit.folder());
+    ASSERT_TRUE(waitUntil([&] { return helpersOf(client) == 1 && runningOf(browser) == 1; }));
+    EXPECT_EQ(control(id).runningProcesses().size(), 2u);
+    EXPECT_EQ(control(id).quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_FALSE(alive(pid));
+    EXPECT_EQ(runningOf(client), 0u);
+    EXPECT_EQ(runningOf(browser), 1u);
+}
+
 struct NamedEntryCase {
     const char* name;
-    std::string file;  // under the application folder
+    std::string file;     // under the application folder
+    std::string program;  // the name by which Exec starts the stand-in ("PROGRAM" in the body)
     std::string body;
     bool installed;
 };
 
 class NamedEntry : public FakeClaude, public ::testing::WithParamInterface<NamedEntryCase> {};
 
-TEST_P(NamedEntry, CountsAsInstalledByItsName) {
+TEST_P(NamedEntry, CountsAsInstalledByItsNameWhenItStartsClaude) {
     const NamedEntryCase& c = GetParam();
+    const fs::path named = linkToProgram(c.program);
     std::string body = c.body;
-    for (std::size_t at; (at = body.find("PROGRAM")) != std::string::npos;) body.replace(at, 7, program.string());
+    for (std::size_t at; (at = body.find("PROGRAM")) != std::string::npos;) body.replace(at, 7, named.string());
     writeFile(applications / c.file, "[Desktop Entry]\nType=Application\n" + body);
     auto found = control();
     ASSERT_EQ(found.isInstalled(), c.installed);
@@ -321,19 +631,38 @@ TEST_P(NamedEntry, CountsAsInstalledByItsName) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NamedEntry,
     ::testing::Values(
-        NamedEntryCase{"Claude", "com.anthropic.Claude.desktop", "Name=Claude\nExec=PROGRAM 30\n", true},
-        NamedEntryCase{"ClaudeDesktop", "vendor/claude.desktop", "Name=Claude Desktop\nExec=PROGRAM 30\n", true},
-        NamedEntryCase{"OtherName", "claude-code.desktop", "Name=Claude Code\nExec=PROGRAM 30\n", false},
-        NamedEntryCase{"OnlyTranslated", "x.desktop", "Name=Other\nName[ja]=Claude\nExec=PROGRAM 30\n", false},
-        NamedEntryCase{"Hidden", "claude.desktop", "Name=Claude\nExec=PROGRAM 30\nHidden=true\n", false},
-        NamedEntryCase{"TryExecMissing", "claude.desktop",
-                       "Name=Claude\nExec=PROGRAM 30\nTryExec=/nonexistent/claude\n", false}),
+        NamedEntryCase{"Claude", "com.anthropic.Claude.desktop", "claude", "Name=Claude\nExec=PROGRAM 30\n", true},
+        NamedEntryCase{"ClaudeDesktop", "vendor/claude.desktop", "claude-desktop",
+                       "Name=Claude Desktop\nExec=env A=1 PROGRAM 30 %U\n", true},
+        NamedEntryCase{"AppImage", "claude.desktop", "Claude_Desktop-0.9.3-x86_64.AppImage",
+                       "Name=Claude\nExec=PROGRAM 30\n", true},
+        NamedEntryCase{"OtherName", "claude-code.desktop", "claude", "Name=Claude Code\nExec=PROGRAM 30\n", false},
+        NamedEntryCase{"OnlyTranslated", "x.desktop", "claude", "Name=Other\nName[ja]=Claude\nExec=PROGRAM 30\n",
+                       false},
+        NamedEntryCase{"Hidden", "claude.desktop", "claude", "Name=Claude\nExec=PROGRAM 30\nHidden=true\n", false},
+        NamedEntryCase{"TryExecMissing", "claude.desktop", "claude",
+                       "Name=Claude\nExec=PROGRAM 30\nTryExec=/nonexistent/claude\n", false},
+        // Another program by the client's name: a browser's web-app shortcut for the website
+        // among them.
+        NamedEntryCase{"OtherProgram", "claude.desktop", "fake-claude", "Name=Claude\nExec=PROGRAM 30\n", false},
+        NamedEntryCase{"WebAppId", "chrome-fmpnliohjhemenmnlpbfagaolkdacoja-Default.desktop", "google-chrome",
+                       "Name=Claude\nExec=PROGRAM --profile-directory=Default "
+                       "--app-id=fmpnliohjhemenmnlpbfagaolkdacoja\n"
+                       "StartupWMClass=crx_fmpnliohjhemenmnlpbfagaolkdacoja\n",
+                       false},
+        NamedEntryCase{"WebAppAddress", "claude.desktop", "claude",
+                       "Name=Claude\nExec=PROGRAM --app=https://claude.ai/\n", false},
+        NamedEntryCase{"WebAppWindowClass", "claude.desktop", "claude",
+                       "Name=Claude\nExec=PROGRAM "
+                       "30\nStartupWMClass=crx_fmpnliohjhemenmnlpbfagaolkdacoja\n",
+                       false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FakeClaude, ANamedEntryHiddenInAnEarlierFolderDoesNotCount) {
     const fs::path user = dir.path() / "user-applications";
-    writeFile(user / "claude.desktop", "[Desktop Entry]\nName=Claude\nExec=" + program.string() + "\nHidden=true\n");
-    writeFile(applications / "claude.desktop", "[Desktop Entry]\nName=Claude\nExec=" + program.string() + "\n");
+    const fs::path claude = linkToProgram("claude");
+    writeFile(user / "claude.desktop", "[Desktop Entry]\nName=Claude\nExec=" + claude.string() + "\nHidden=true\n");
+    writeFile(applications / "claude.desktop", "[Desktop Entry]\nName=Claude\nExec=" + claude.string() + "\n");
     EXPECT_FALSE(ClaudeDesktopControl("claude-desktop.desktop", {user, applications}).isInstalled());
     EXPECT_TRUE(ClaudeDesktopControl("claude-desktop.desktop", {applications}).isInstalled());
 }
