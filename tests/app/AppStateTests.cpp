@@ -827,51 +827,58 @@ TEST(AppStateConnection, AResultAfterTheStateIsGoneDoesNothing) {
 
 // Quitting: keyring work already asked for ends first, so a password being stored is not lost.
 
-TEST(AppStateQuit, WaitsForThePasswordBeingStoredThenGoesAhead) {
+// A keyring whose calls wait for the gate, and a count of the state's go-aheads to quit.
+struct QuitFixture {
     StateFixture f;
-    auto gate = std::make_shared<Gate>();
-    f.keychainOverride = std::make_shared<GatedKeychain>(f.keychainBackend, gate);
-    auto state = f.makeState();
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::unique_ptr<AppState> state;
     int ready = 0;
-    QObject::connect(state.get(), &AppState::readyToQuit, [&] { ++ready; });
+
+    QuitFixture() {
+        f.keychainOverride = std::make_shared<GatedKeychain>(f.keychainBackend, gate);
+        state = f.makeState();
+        QObject::connect(state.get(), &AppState::readyToQuit, [this] { ++ready; });
+    }
+    void connectWithPassword() {
+        state->config()->setEmail("me@icloud.com");
+        state->setPasswordInput("pw");
+        state->connectAndContinue();
+    }
+};
+
+TEST(AppStateQuit, WaitsForThePasswordBeingStoredThenGoesAhead) {
+    QuitFixture q;
+    auto& state = q.state;
     EXPECT_TRUE(state->requestQuit()) << "nothing to wait for";
     EXPECT_FALSE(state->quitting());
 
     state->goTo(Step::SignIn);
-    state->config()->setEmail("me@icloud.com");
-    state->setPasswordInput("pw");
-    state->connectAndContinue();
+    q.connectWithPassword();
     EXPECT_FALSE(state->requestQuit());
     EXPECT_TRUE(state->quitting());
     EXPECT_EQ(state->toast(), "Waiting for the keyring before quitting…");
     EXPECT_FALSE(state->requestQuit()) << "asked again while it waits";
-    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(q.ready, 0);
 
-    gate->open();
-    ASSERT_TRUE(waitUntil([&] { return ready > 0; }));
-    EXPECT_EQ(ready, 1);
-    EXPECT_EQ(f.keychainBackend->items.at("me@icloud.com"), "pw");
+    q.gate->open();
+    ASSERT_TRUE(waitUntil([&] { return q.ready > 0; }));
+    EXPECT_EQ(q.ready, 1);
+    EXPECT_EQ(q.f.keychainBackend->items.at("me@icloud.com"), "pw");
     EXPECT_FALSE(state->quitting());
     EXPECT_TRUE(state->requestQuit());
 }
 
 TEST(AppStateQuit, AKeyringThatFailsKeepsTheAppOpenWithTheReason) {
-    StateFixture f;
-    auto gate = std::make_shared<Gate>();
-    f.keychainOverride = std::make_shared<GatedKeychain>(f.keychainBackend, gate);
-    auto state = f.makeState();
-    int ready = 0;
-    QObject::connect(state.get(), &AppState::readyToQuit, [&] { ++ready; });
-    state->config()->setEmail("me@icloud.com");
-    state->setPasswordInput("pw");
-    state->connectAndContinue();
+    QuitFixture q;
+    auto& state = q.state;
+    q.connectWithPassword();
     ASSERT_FALSE(state->requestQuit());
-    f.keychainBackend->failure = KeychainStatus::interactionNotAllowed;
-    gate->open();
+    q.f.keychainBackend->failure = KeychainStatus::interactionNotAllowed;
+    q.gate->open();
     ASSERT_TRUE(waitUntil([&] { return !state->quitting(); }));
     EXPECT_FALSE(state->saving());
     EXPECT_EQ(state->toast(), "Couldn't save: Keychain error -25308: scripted failure");
-    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(q.ready, 0);
     EXPECT_EQ(state->passwordInput(), "pw");
 }
 
