@@ -316,7 +316,7 @@ void AppState::applyLanguage(AppLanguage language) {
     applyTranslator();
     if (changed) emit languageChanged();
     // After the switch, so the notice is in the language just chosen.
-    if (failure) showToast(tr("Couldn't save: ") + toQString(*failure));
+    if (failure) showNotSaved(*failure);
 }
 
 void AppState::setLanguage(const QString& code) {
@@ -414,6 +414,10 @@ void AppState::finishSave(const QString& typed, const std::string& account, cons
 
 void AppState::reportSaveFailure(const std::string& detail) {
     AppLogger::error(Category::app, "Save failed");
+    showNotSaved(detail);
+}
+
+void AppState::showNotSaved(const std::string& detail) {
     showToast(tr("Couldn't save: ") + toQString(detail));
 }
 
@@ -464,7 +468,7 @@ void AppState::persistConfigQuietly() {
         persisting_ = false;
         config_->setValue(inForce);
         persisting_ = true;
-        showToast(tr("Couldn't save: ") + toQString(detail));
+        showNotSaved(detail);
     }
 }
 

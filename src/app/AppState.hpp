@@ -222,6 +222,8 @@ class AppState : public QObject {
     void finishSave(const QString& typed, const std::string& account, const std::optional<std::string>& failure,
                     const std::function<void()>& then);
     void reportSaveFailure(const std::string& detail);
+    // "Couldn't save: " and why, the notice of every save that fails.
+    void showNotSaved(const std::string& detail);
     void setSaving(bool value);
     void applyPresence(const std::string& email, const Presence& presence);
     void finishDeletePassword(const std::string& email, std::string reason, const Presence& presence);
