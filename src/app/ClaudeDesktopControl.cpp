@@ -37,6 +37,8 @@ constexpr std::size_t maxProcFileBytes = 4 * 1024 * 1024;
 constexpr std::string_view launchedFileKey = "GIO_LAUNCHED_DESKTOP_FILE=";
 constexpr std::string_view launchedPidKey = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
 constexpr std::string_view systemdExecPidKey = "SYSTEMD_EXEC_PID=";
+constexpr std::string_view appImageKey = "APPIMAGE=";
+constexpr std::string_view appDirKey = "APPDIR=";
 
 std::vector<fs::path> splitFolders(const char* value, std::vector<fs::path> fallback) {
     if (!value || !*value) return fallback;
@@ -142,6 +144,34 @@ std::optional<fs::path> scriptInterpreter(const fs::path& program) {
     return onPath(words.front());
 }
 
+// Programs that run other software for the user too (a shell, an interpreter, `env`, a package
+// dispatcher): that a process runs one tells nothing of what it is.
+bool sharedProgram(const fs::path& program) {
+    static const std::set<std::string, std::less<>> names = {"env",  "snap", "flatpak", "sh",   "ash",
+                                                             "bash", "dash", "zsh",     "ksh",  "ksh93",
+                                                             "mksh", "fish", "csh",     "tcsh", "busybox"};
+    static const std::string_view interpreters[] = {"python", "perl", "ruby", "node", "lua", "php", "tclsh"};
+    const std::string name = program.filename().string();
+    return names.count(name) > 0 || std::any_of(std::begin(interpreters), std::end(interpreters),
+                                                [&](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+// A package dispatcher runs the entry: the client is the package's, set apart from the user's
+// other processes only by the dispatcher's own records.
+bool dispatcher(const fs::path& program) {
+    const std::string name = program.filename().string();
+    return name == "snap" || name == "flatpak";
+}
+
+// An AppImage: an ELF file with the AppImage runtime's mark (type 1 or 2) after its
+// identification bytes.
+bool isAppImage(const fs::path& file) {
+    const auto head = readBounded(file, 11);
+    if (!head || head->size() < 11) return false;
+    const std::string& h = *head;
+    return h[0] == '\x7f' && h.compare(1, 3, "ELF") == 0 && h[8] == 'A' && h[9] == 'I' && (h[10] == 1 || h[10] == 2);
+}
+
 struct ProcessStat {
     int ppid = 0;
     char state = '?';
@@ -180,12 +210,16 @@ bool stillRunning(const Process& process) {
 
 // What tells the client's processes apart from the user's other ones.
 struct ClientSignature {
-    fs::path program;                     // links resolved; empty when the entry's program is not found
+    // Links resolved; empty when the entry's program is not found, or is one that other software
+    // shares (an AppImage's too: its runtime).
+    fs::path program;
     std::optional<fs::path> interpreter;  // when the program is a script
     std::vector<std::string> leading;     // the entry's arguments
+    std::optional<fs::path> appImage;     // the entry's AppImage, links resolved
     fs::path entryFile;
     std::string entryId;
     std::vector<fs::path> folders;
+    std::vector<fs::path> autostartFolders;
 };
 
 bool beginsWith(const std::vector<std::string>& words, std::size_t from, const std::vector<std::string>& leading) {
@@ -262,9 +296,13 @@ bool isEntryFile(const std::string& file, const ClientSignature& signature) {
     std::error_code ec;
     const fs::path resolved = fs::canonical(file, ec);
     if (!ec && resolved == signature.entryFile) return true;
+    // Its autostart copy, as a session without systemd's units starts it.
+    const fs::path normal = fs::path(file).lexically_normal();
+    for (const fs::path& folder : signature.autostartFolders)
+        if (normal.parent_path() == folder && normal.filename() == signature.entryId) return true;
     // The same id from another folder: a copy the user has since put before it.
     for (const fs::path& folder : signature.folders) {
-        const fs::path inside = fs::path(file).lexically_normal().lexically_relative(folder);
+        const fs::path inside = normal.lexically_relative(folder);
         if (inside.empty() || *inside.begin() == "..") continue;
         std::string id = inside.generic_string();
         std::replace(id.begin(), id.end(), '/', '-');
@@ -279,6 +317,9 @@ struct LaunchMarks {
     std::optional<std::string> desktopFile;     // GIO: the entry it was launched from
     std::optional<std::string> desktopFilePid;  // GIO
     std::optional<std::string> systemdExecPid;  // systemd: what a service's command started
+    // The AppImage runtime, for what it starts from the AppImage's mount: the AppImage and the mount.
+    std::optional<std::string> appImage;
+    std::optional<std::string> appDir;
 };
 
 LaunchMarks marksOf(const fs::path& procFolder) {
@@ -289,16 +330,43 @@ LaunchMarks marksOf(const fs::path& procFolder) {
         if (variable.rfind(launchedFileKey, 0) == 0) marks.desktopFile = variable.substr(launchedFileKey.size());
         if (variable.rfind(launchedPidKey, 0) == 0) marks.desktopFilePid = variable.substr(launchedPidKey.size());
         if (variable.rfind(systemdExecPidKey, 0) == 0) marks.systemdExecPid = variable.substr(systemdExecPidKey.size());
+        if (variable.rfind(appImageKey, 0) == 0) marks.appImage = variable.substr(appImageKey.size());
+        if (variable.rfind(appDirKey, 0) == 0) marks.appDir = variable.substr(appDirKey.size());
     }
     return marks;
 }
 
+// Runs a program from the mount of `appImage`. What the client opens of other programs (a
+// browser) inherits the runtime's variables, but runs from elsewhere.
+bool runsFromAppImage(const ProcessView& view, const LaunchMarks& marks, const fs::path& appImage) {
+    if (!marks.appImage || !marks.appDir || view.exe.empty()) return false;
+    std::error_code ec;
+    if (fs::canonical(*marks.appImage, ec) != appImage || ec) return false;
+    const fs::path mount = fs::canonical(*marks.appDir, ec);
+    if (ec || mount == mount.root_path()) return false;
+    const auto program = scriptRun(view);
+    const fs::path inside = (program ? *program : view.exe).lexically_relative(mount);
+    return !inside.empty() && *inside.begin() != ".." && *inside.begin() != ".";
+}
+
+// Runs the client's program: the entry's, with the entry's arguments unless `anyArguments`; for an
+// AppImage, one from its mount.
+bool runsClient(const ProcessView& view, const LaunchMarks& marks, const ClientSignature& signature,
+                bool anyArguments) {
+    if (signature.appImage) return runsFromAppImage(view, marks, *signature.appImage);
+    if (signature.program.empty()) return false;
+    static const std::vector<std::string> none;
+    return runsProgram(view, signature.program, signature.interpreter, anyArguments ? none : signature.leading);
+}
+
 // Launched from the entry, as the desktop marks it (GIO). A process that only inherited the mark
-// from the client (or from one of its own children) is not the client by the mark.
-bool launchedFromEntry(const LaunchMarks& marks, int pid, const ClientSignature& signature) {
-    if (!marks.desktopFile || marks.desktopFile->empty()) return false;
-    if (marks.desktopFilePid && *marks.desktopFilePid != std::to_string(pid)) return false;
-    return isEntryFile(*marks.desktopFile, signature);
+// from the client (or from one of its own children) is not the client by the mark; one whose mark
+// lacks the number (another launcher's, or a child's that dropped it) is only with the client's
+// program.
+bool launchedFromEntry(const LaunchMarks& marks, const ProcessView& view, int pid, const ClientSignature& signature) {
+    if (!marks.desktopFile || marks.desktopFile->empty() || !isEntryFile(*marks.desktopFile, signature)) return false;
+    if (marks.desktopFilePid) return *marks.desktopFilePid == std::to_string(pid);
+    return runsClient(view, marks, signature, true);
 }
 
 // The process's cgroup in the unified (v2) hierarchy, from the "0::" line; none without one.
@@ -358,9 +426,8 @@ std::vector<Process> clientProcesses(const ClientSignature& signature,
         if (!own) continue;
         seen.view = viewOf(it->path());
         const LaunchMarks marks = marksOf(it->path());
-        const bool runs = !signature.program.empty() &&
-                          runsProgram(seen.view, signature.program, signature.interpreter, signature.leading);
-        if (runs || launchedFromEntry(marks, *pid, signature)) roots.insert(*pid);
+        if (runsClient(seen.view, marks, signature, false) || launchedFromEntry(marks, seen.view, *pid, signature))
+            roots.insert(*pid);
         const auto cgroup = unifiedCgroup(cgroupFile(*pid));
         if (!cgroup) continue;
         const auto unit = AppUnit::parse(lastComponent(*cgroup));
@@ -401,6 +468,9 @@ std::vector<Process> clientProcesses(const ClientSignature& signature,
         Pending next = std::move(pending.back());
         pending.pop_back();
         const Seen& seen = all[next.pid];
+        // The AppImage runtime serving the mount: ended first, it would take the files of a client
+        // that is still quitting.
+        if (signature.appImage && seen.view.exe == *signature.appImage) continue;
         if (!seen.own || !chosen.insert(next.pid).second) continue;
         // A launcher script (or a shell given a command) passes for what it starts: its
         // interpreter is never the client's program, or a shell script the client runs (such
@@ -429,9 +499,14 @@ std::optional<DesktopEntry> loadEntry(const fs::path& file) {
     return DesktopEntry::parse(*bytes);
 }
 
-// Counts as installed: not deleted, and the program TryExec names is there.
+// Counts as installed: not deleted, no terminal program, not run by a package dispatcher (whose
+// client keeps its configuration apart), and the program TryExec names is there.
 bool counts(const DesktopEntry& entry) {
-    return !entry.hidden && (entry.tryExec.empty() || onPath(entry.tryExec).has_value());
+    if (entry.hidden || entry.terminal) return false;
+    const auto words = withoutEnvPrefix(entry.commandLine());
+    if (!words.empty())
+        if (const auto program = onPath(words.front()); program && dispatcher(*program)) return false;
+    return entry.tryExec.empty() || onPath(entry.tryExec).has_value();
 }
 
 // An entry by the client's name is the client's own only when it starts Claude's program:
@@ -480,10 +555,11 @@ std::vector<int> processesRunning(const fs::path& executable, const std::vector<
 }
 
 ClaudeDesktopControl::ClaudeDesktopControl(std::string desktopEntryId, std::vector<fs::path> applicationFolders,
-                                           CgroupFile cgroupFile)
+                                           CgroupFile cgroupFile, std::vector<fs::path> autostartFolders)
     : desktopEntryId_(std::move(desktopEntryId)),
       applicationFolders_(std::move(applicationFolders)),
-      cgroupFile_(std::move(cgroupFile)) {
+      cgroupFile_(std::move(cgroupFile)),
+      autostartFolders_(std::move(autostartFolders)) {
     if (!cgroupFile_) cgroupFile_ = [](int pid) { return fs::path("/proc") / std::to_string(pid) / "cgroup"; };
 }
 
@@ -498,8 +574,22 @@ std::vector<fs::path> ClaudeDesktopControl::xdgApplicationFolders() {
     return folders;
 }
 
+std::vector<fs::path> ClaudeDesktopControl::xdgAutostartFolders() {
+    const char* home = std::getenv("HOME");
+    const fs::path homeConfig = fs::path(home && *home ? home : "/") / ".config";
+    std::vector<fs::path> folders = splitFolders(std::getenv("XDG_CONFIG_HOME"), {homeConfig});
+    folders.resize(1);
+    for (const fs::path& folder : splitFolders(std::getenv("XDG_CONFIG_DIRS"), {"/etc/xdg"})) folders.push_back(folder);
+    for (fs::path& folder : folders) folder /= "autostart";
+    return folders;
+}
+
 std::vector<fs::path> ClaudeDesktopControl::folders() const {
     return applicationFolders_.empty() ? xdgApplicationFolders() : applicationFolders_;
+}
+
+std::vector<fs::path> ClaudeDesktopControl::autostartFolders() const {
+    return autostartFolders_.empty() ? xdgAutostartFolders() : autostartFolders_;
 }
 
 std::optional<ClaudeDesktopControl::Located> ClaudeDesktopControl::locate() const {
@@ -552,15 +642,20 @@ bool ClaudeDesktopControl::isInstalled() const {
 
 namespace {
 
-ClientSignature signatureOf(const ClaudeDesktopControl::Located& found, std::vector<fs::path> folders) {
+ClientSignature signatureOf(const ClaudeDesktopControl::Located& found, std::vector<fs::path> folders,
+                            std::vector<fs::path> autostartFolders) {
     ClientSignature signature;
     const auto words = withoutEnvPrefix(found.entry.commandLine());
     if (!words.empty()) {
         if (auto program = onPath(words.front())) {
-            signature.program = *program;
-            signature.interpreter = scriptInterpreter(*program);
+            if (isAppImage(*program)) {
+                signature.appImage = *program;
+            } else if (!sharedProgram(*program)) {
+                signature.program = *program;
+                signature.interpreter = scriptInterpreter(*program);
+            }
         }
-        // The entry's own arguments too: a shared program (a shell, a system-wide Electron) runs
+        // The entry's own arguments too: a program installed for all (a system-wide Electron) runs
         // other things for the user that must not be asked to end.
         signature.leading.assign(words.begin() + 1, words.end());
     }
@@ -570,6 +665,8 @@ ClientSignature signatureOf(const ClaudeDesktopControl::Located& found, std::vec
     signature.entryId = found.id;
     for (fs::path& folder : folders) folder = folder.lexically_normal();
     signature.folders = std::move(folders);
+    for (fs::path& folder : autostartFolders) folder = folder.lexically_normal();
+    signature.autostartFolders = std::move(autostartFolders);
     return signature;
 }
 
@@ -579,14 +676,16 @@ std::vector<int> ClaudeDesktopControl::runningProcesses() const {
     const auto found = locate();
     if (!found) return {};
     std::vector<int> pids;
-    for (const Process& p : clientProcesses(signatureOf(*found, folders()), cgroupFile_)) pids.push_back(p.pid);
+    for (const Process& p : clientProcesses(signatureOf(*found, folders(), autostartFolders()), cgroupFile_))
+        pids.push_back(p.pid);
     return pids;
 }
 
 DesktopClientControl::QuitResult ClaudeDesktopControl::quitAndWait(std::chrono::milliseconds bound) {
     const auto found = locate();
     if (!found) return QuitResult::notRunning;
-    const std::vector<Process> running = clientProcesses(signatureOf(*found, folders()), cgroupFile_);
+    const std::vector<Process> running =
+        clientProcesses(signatureOf(*found, folders(), autostartFolders()), cgroupFile_);
     if (running.empty()) return QuitResult::notRunning;
     // Every one of them: a launcher shell that ends leaves its program running otherwise.
     for (const Process& process : running)

@@ -76,6 +76,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
             entry.startupWMClass = value;
         } else if (key == "Hidden") {
             entry.hidden = value == "true";
+        } else if (key == "Terminal") {
+            entry.terminal = value == "true";
         }
     }
     if (!sawGroup || !sawExec) return std::nullopt;

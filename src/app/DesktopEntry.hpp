@@ -15,7 +15,8 @@ struct DesktopEntry {
     std::string exec;     // the Exec value, unescaped once (string-type escapes)
     std::string tryExec;  // empty when missing
     std::string startupWMClass;
-    bool hidden = false;  // Hidden=true: the entry counts as deleted
+    bool hidden = false;    // Hidden=true: the entry counts as deleted
+    bool terminal = false;  // Terminal=true: the program runs in a terminal
 
     // The [Desktop Entry] group of a file; none when it has no such group or no Exec key.
     static std::optional<DesktopEntry> parse(std::string_view text);

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "app/AppStateTestSupport.hpp"
 #include "app/AppUnit.hpp"
@@ -119,10 +120,13 @@ struct FakeClaude : ::testing::Test {
     // Reads a process's cgroup from a stand-in file where a test gave one.
     ClaudeDesktopControl control(const std::string& id = "claude-desktop.desktop") const {
         const fs::path files = dir.path() / "cgroup";
-        return ClaudeDesktopControl(id, {applications}, [files](int pid) {
-            const fs::path standIn = files / (std::to_string(pid) + "-" + std::to_string(startTimeOf(pid)));
-            return fs::exists(standIn) ? standIn : fs::path("/proc") / std::to_string(pid) / "cgroup";
-        });
+        return ClaudeDesktopControl(
+            id, {applications},
+            [files](int pid) {
+                const fs::path standIn = files / (std::to_string(pid) + "-" + std::to_string(startTimeOf(pid)));
+                return fs::exists(standIn) ? standIn : fs::path("/proc") / std::to_string(pid) / "cgroup";
+            },
+            {dir.path() / "config/autostart", dir.path() / "xdg/autostart"});
     }
     // As if the process ran in the cgroup `path` (of the unified hierarchy).
     void putInCgroup(int pid, const std::string& path) const {
@@ -426,6 +430,154 @@ TEST_F(FakeClaude, WhatTheClientStartedIsLeftRunning) {
     EXPECT_EQ(runningOf(xdgOpen), 1u);
 }
 
+// The processes running `standIn` now.
+std::set<int> processesOf(const fs::path& standIn) {
+    const auto pids = processesRunning(fs::canonical(standIn));
+    return {pids.begin(), pids.end()};
+}
+
+TEST_F(FakeClaude, AnAppImageQuitsFromItsMountAndItsRuntimeIsNeverAsked) {
+    // Laid out as the AppImage runtime does: the AppImage (a bash carrying the runtime's mark)
+    // forks the server of its mount, which keeps running the AppImage and records any request to
+    // end, then execs AppRun from the mount with the runtime's variables. The client runs from
+    // the mount with a helper; a browser it opens inherits the variables.
+    const fs::path appImage = copyOf("/bin/bash", "Applications/Claude-0.9.3-x86_64.AppImage");
+    {
+        std::fstream file(appImage, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(8);
+        file.write("AI\x02", 3);
+    }
+    const fs::path mount = dir.path() / "tmp" / ".mount_ClaudeX1b2c3";
+    const fs::path client = copyOf("/bin/bash", "tmp/.mount_ClaudeX1b2c3/claude");
+    const fs::path browser = copyOf("/bin/sleep", "opt/firefox/firefox");
+    writeFile(mount / "AppRun", "#!/bin/sh\nexec \"$APPDIR/claude\" \"$APPDIR/app.sh\" \"$@\"\n");
+    fs::permissions(mount / "AppRun", fs::perms::owner_all);
+    writeFile(mount / "app.sh", helpers(1) + "\"" + browser.string() + "\" 60 &\nwait\n");
+    const fs::path signalled = dir.path() / "runtime-signalled";
+    const fs::path runtime = dir.path() / "runtime";
+    writeFile(runtime, "( trap 'echo $BASHPID >> \"" + signalled.string() + "\"; exit' TERM; " + idleCommand() +
+                           " ) &\nexport APPIMAGE='" + fs::canonical(appImage).string() + "' APPDIR='" +
+                           mount.string() + "' OWD=\"$PWD\" ARGV0=\"$0\"\nexec \"$APPDIR/AppRun\" \"$@\"\n");
+    writeFile(
+        applications / "appimagekit_4a1c-Claude.desktop",
+        "[Desktop Entry]\nType=Application\nName=Claude\nExec=" + appImage.string() + " " + runtime.string() + " %U\n");
+    const pid_t old = spawn({appImage.string(), runtime.string()});
+    ASSERT_TRUE(
+        waitUntil([&] { return helpersOf(client) == 1 && runningOf(browser) == 1 && runningOf(appImage) == 1; }));
+    const std::set<int> oldClient = processesOf(client);
+    const std::set<int> oldBrowser = processesOf(browser);
+    const std::set<int> oldRuntime = processesOf(appImage);
+    ASSERT_EQ(oldClient.size(), 2u);
+    const auto found = control().runningProcesses();
+    EXPECT_EQ(std::set<int>(found.begin(), found.end()), oldClient);
+
+    StateFixture f;
+    auto state = stateOver(f);
+    state->restartClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_EQ(state->toast().toStdString(), "Restarted Claude Desktop.");
+    EXPECT_FALSE(alive(old));
+    // A new client from a new start of the AppImage; the old one's processes are gone.
+    EXPECT_TRUE(waitUntil([&] { return helpersOf(client) == 1 && processesOf(appImage).size() == 2; }));
+    for (int pid : processesOf(client)) EXPECT_EQ(oldClient.count(pid), 0u) << pid;
+    // What the old client opened, and the old runtime, are still running; no runtime was asked.
+    for (int pid : oldBrowser) EXPECT_EQ(processesOf(browser).count(pid), 1u) << pid;
+    for (int pid : oldRuntime) EXPECT_EQ(processesOf(appImage).count(pid), 1u) << pid;
+    EXPECT_FALSE(fs::exists(signalled)) << readFile(signalled);
+}
+
+TEST_F(FakeClaude, ASnapIsNotItAndItsDispatcherIsLeftAlone) {
+    // The Snap's entry runs the snap's command, a link to the dispatcher, which also runs the
+    // user's other snap processes.
+    const fs::path snap = copyOf("/bin/bash", "usr/bin/snap");
+    const fs::path command = dir.path() / "snap" / "bin" / "claude";
+    fs::create_directories(command.parent_path());
+    fs::create_symlink(snap, command);
+    writeFile(applications / "claude_claude.desktop",
+              "[Desktop Entry]\nType=Application\nName=Claude\nExec=env "
+              "BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/claude_claude.desktop " +
+                  command.string() + " %U\n");
+    spawn({snap.string(), "-c", idleCommand(), "userd", "--autostart"});
+    spawn({snap.string(), "-c", idleCommand(), "watch"});
+    spawn({command.string(), "-c", idleCommand(), "claude"});
+    ASSERT_TRUE(waitUntil([&] { return helpersOf(snap) == 3; }));
+    StateFixture f;
+    auto state = stateOver(f);
+    EXPECT_FALSE(state->isClaudeDesktopInstalled());
+    state->restartClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_EQ(state->toast().toStdString(), "Claude Desktop wasn't found. Please install it first.");
+    EXPECT_EQ(runningOf(snap), 3u);
+    EXPECT_EQ(helpersOf(snap), 3u);
+}
+
+class FromItsAutostartCopy : public FakeClaude, public ::testing::WithParamInterface<const char*> {};
+
+// A session without systemd's units starts autostart entries itself, marked with the copy.
+TEST_P(FromItsAutostartCopy, TheClientIsFoundAndRestarted) {
+    const fs::path script = launcher("exec \"$CLIENT\" 30 \"$@\"\n", "claude-desktop");
+    const std::string body = "[Desktop Entry]\nExec=" + script.string() + " %U\n";
+    writeEntry(body);
+    const fs::path folder = dir.path() / GetParam();
+    writeFile(folder / "claude-desktop.desktop", body + "X-GNOME-Autostart-enabled=true\n");
+    writeFile(folder / "other.desktop", body);
+    const pid_t old =
+        spawn({script.string()}, {"GIO_LAUNCHED_DESKTOP_FILE=" + (folder / "claude-desktop.desktop").string(),
+                                  "GIO_LAUNCHED_DESKTOP_FILE_PID="});
+    // Another autostart entry's program is not it.
+    const pid_t other =
+        spawn({program.string(), "31"},
+              {"GIO_LAUNCHED_DESKTOP_FILE=" + (folder / "other.desktop").string(), "GIO_LAUNCHED_DESKTOP_FILE_PID="});
+    ASSERT_TRUE(waitUntil([&] { return running({"30"}) == 1 && running({"31"}) == 1; }));
+    EXPECT_EQ(control().runningProcesses(), std::vector<int>{old});
+    StateFixture f;
+    auto state = stateOver(f);
+    state->restartClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_EQ(state->toast().toStdString(), "Restarted Claude Desktop.");
+    EXPECT_FALSE(alive(old));
+    EXPECT_TRUE(alive(other));
+    EXPECT_TRUE(waitUntil([&] { return running({"30"}) == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FromItsAutostartCopy, ::testing::Values("config/autostart", "xdg/autostart"),
+                         [](const auto& info) { return info.index == 0 ? "User" : "System"; });
+
+TEST_F(FakeClaude, ATerminalEntryNamedClaudeIsNotItAndItsToolIsLeftRunning) {
+    // A command-line assistant whose program is `claude`, with an entry that opens a terminal.
+    const fs::path claude = linkToProgram("claude");
+    writeFile(applications / "claude-code.desktop",
+              "[Desktop Entry]\nType=Application\nName=Claude\nExec=" + claude.string() + " 30\nTerminal=true\n");
+    const pid_t tool = spawn({claude.string(), "30"});
+    ASSERT_TRUE(waitUntil([&] { return running({"30"}) == 1; }));
+    StateFixture f;
+    auto state = stateOver(f);
+    EXPECT_FALSE(state->isClaudeDesktopInstalled());
+    state->restartClaudeDesktop();
+    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
+    EXPECT_EQ(state->toast().toStdString(), "Claude Desktop wasn't found. Please install it first.");
+    EXPECT_TRUE(alive(tool));
+    // Nor by the client's id.
+    writeEntry("[Desktop Entry]\nExec=" + claude.string() + " 30\nTerminal=true\n");
+    EXPECT_FALSE(control().isInstalled());
+}
+
+TEST_F(FakeClaude, AMarkWithoutItsNumberCountsOnlyWithTheEntrysProgram) {
+    writeEntry("[Desktop Entry]\nExec=" + program.string() + " 30 %U\n");
+    // The mark of the entry, without GIO's number: another launcher's, or a child's that dropped it.
+    const std::string mark = "GIO_LAUNCHED_DESKTOP_FILE=" + (applications / "claude-desktop.desktop").string();
+    const fs::path browser = copyOf("/bin/sleep", "opt/firefox/firefox");
+    const pid_t other = spawn({browser.string(), "30"}, {mark});
+    const pid_t client = spawn({program.string(), "31"}, {mark});
+    const pid_t unmarked = spawn({program.string(), "32"});
+    ASSERT_TRUE(waitUntil([&] { return running() == 2 && runningOf(browser) == 1; }));
+    EXPECT_EQ(control().runningProcesses(), std::vector<int>{client});
+    EXPECT_EQ(control().quitAndWait(std::chrono::seconds(5)), Quit::quit);
+    EXPECT_FALSE(alive(client));
+    EXPECT_TRUE(alive(other));
+    EXPECT_TRUE(alive(unmarked));
+}
+
 TEST(AppUnitParse, ReadsTheEntryIdAsDesktopsNameTheirUnits) {
     struct Case {
         std::string unit;
@@ -678,6 +830,18 @@ TEST(XDGApplicationFolders, FollowTheEnvironment) {
     EXPECT_EQ(ClaudeDesktopControl::xdgApplicationFolders(),
               (std::vector<fs::path>{fs::path(home) / ".local/share/applications", "/usr/local/share/applications",
                                      "/usr/share/applications"}));
+
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfigHome = configHome ? configHome : "";
+    ::setenv("XDG_CONFIG_HOME", "/config/home", 1);
+    ::setenv("XDG_CONFIG_DIRS", "/etc/one:relative:/etc/two", 1);
+    EXPECT_EQ(ClaudeDesktopControl::xdgAutostartFolders(),
+              (std::vector<fs::path>{"/config/home/autostart", "/etc/one/autostart", "/etc/two/autostart"}));
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(ClaudeDesktopControl::xdgAutostartFolders(),
+              (std::vector<fs::path>{fs::path(home) / ".config/autostart", "/etc/xdg/autostart"}));
+    if (configHome) ::setenv("XDG_CONFIG_HOME", savedConfigHome.c_str(), 1);
 }
 
 // Desktop services
