@@ -397,10 +397,11 @@ std::optional<int> pidOf(const fs::path& procFolder) {
 }
 
 // The client's own processes. The client itself: a process running the entry's program with the
-// entry's arguments, one the desktop marked as launched from the entry, or the process a desktop
-// or systemd started in a unit of the entry. Below them only what runs the client's own program
-// (an Electron client's helpers); below a launcher script, also what the script started. Never
-// what the client started of other programs (a browser, an editor), nor anything below that.
+// entry's arguments (for an AppImage, one from its mount), one the desktop marked as launched from
+// the entry, or the process a desktop or systemd started in a unit of the entry. Below them only
+// what runs the client's own program (an Electron client's helpers); below a launcher script, also
+// what the script started. Never what the client started of other programs (a browser, an
+// editor), nor anything below that, nor the AppImage runtime.
 std::vector<Process> clientProcesses(const ClientSignature& signature,
                                      const ClaudeDesktopControl::CgroupFile& cgroupFile) {
     struct Seen {
