@@ -53,6 +53,21 @@ async function settledSessions(server, user, expected) {
   return sessions(server, user);
 }
 
+// Messages per folder that holds any, read from the account's Maildir on the server (the INBOX at
+// its top, every other folder in ".<name>"), whatever an IMAP session would show.
+function folderCounts(server, user) {
+  const maildir = path.join(server.ROOT, 'home', user, 'Maildir');
+  const count = (dir) => ['cur', 'new'].reduce((n, sub) => {
+    const d = path.join(dir, sub);
+    return n + (fs.existsSync(d) ? fs.readdirSync(d).length : 0);
+  }, 0);
+  const counts = { INBOX: count(maildir) };
+  for (const e of fs.readdirSync(maildir, { withFileTypes: true })) {
+    if (e.isDirectory() && e.name.startsWith('.')) counts[e.name.slice(1)] = count(path.join(maildir, e.name));
+  }
+  return Object.fromEntries(Object.entries(counts).filter(([, n]) => n > 0));
+}
+
 const changes = /^UID (MOVE|COPY|STORE)\b/;
 const withheld = '[withheld: sensitive]';
 
@@ -386,6 +401,37 @@ describe('changing tools', () => {
     const i = second.indexOf(`UID MOVE ${uid} "Archive"`);
     assert.deepEqual(second.slice(i, i + 3),
       [`UID MOVE ${uid} "Archive"`, `UID COPY ${uid} "Archive"`, `UID STORE ${uid} +FLAGS (\\Deleted)`]);
+  });
+
+  test('an original the fallback left marked for deletion is not moved again, not even in a dry run', async () => {
+    const { server, user, call } = await session({ readOnly: false, allowTrash: true, allowCopyMoveFallback: true },
+      { kind: 'nomove' });
+    const uid = fixtureUIDs(server)['01-plain-text'];
+    const total = Object.keys(fixtureUIDs(server)).length;
+    assert.equal((await call('move_message', { uid, targetFolder: 'Archive' })).reason,
+      'Executed via the COPY + mark-deleted fallback.');
+    assert.deepEqual(folderCounts(server, user), { INBOX: total, Archive: 1 });
+
+    const calls = [];
+    for (const dryRun of [false, true]) {
+      for (const [name, args] of [['move_message', { targetFolder: 'Archive' }], ['move_message', { targetFolder: 'Junk' }],
+        ['trash_message', {}]]) {
+        calls.push([name, { uid, dryRun, ...args }]);
+      }
+    }
+    const answers = [];
+    for (const [name, args] of calls) answers.push([name, args, await call(name, args)]);
+    const refusal = { isError: true, error: `Message UID ${uid} is already marked for deletion in INBOX; it was not moved.` };
+    assert.deepEqual(answers, calls.map(([name, args]) => [name, args, refusal]));
+    assert.deepEqual(folderCounts(server, user), { INBOX: total, Archive: 1 });
+
+    const [first, ...later] = await settledSessions(server, user, 1 + calls.length);
+    assert.ok(first.includes(`UID COPY ${uid} "Archive"`), first.join(' | '));
+    assert.equal(later.length, calls.length);
+    for (const [i, commands] of later.entries()) {
+      assert.ok(commands.includes(calls[i][1].dryRun ? 'EXAMINE INBOX' : 'SELECT INBOX'), commands.join(' | '));
+      assert.ok(!commands.some((c) => changes.test(c)), commands.join(' | '));
+    }
   });
 });
 

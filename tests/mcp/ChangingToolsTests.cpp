@@ -292,3 +292,46 @@ TEST(ChangingTools, UnknownUIDIsReportedNotExecuted) {
         }
     }
 }
+
+// The copy fallback leaves its original in the INBOX flagged \Deleted, and COPY and MOVE keep the
+// flag: a move or trash of that original is refused before anything changes, a dry run too.
+TEST(ChangingTools, MessageMarkedDeletedIsNotMovedAgain) {
+    struct Case {
+        const char* tool;
+        std::string args;
+    } cases[] = {
+        {"move_message", R"("uid": 5, "targetFolder": "Archive")"},
+        {"move_message", R"("uid": 5, "targetFolder": "Receipts")"},
+        {"trash_message", R"("uid": 5)"},
+    };
+    const JSONValue refusal =
+        JSONValue::parse(R"({"error": "Message UID 5 is already marked for deletion in INBOX; it was not moved."})");
+    for (const char* flag : {"\\Deleted", "\\deleted"}) {
+        for (const auto& c : cases) {
+            for (bool dryRun : {false, true}) {
+                ToolHarness h;
+                h.configure([](SafetySettings& s) {
+                    s.readOnly = false;
+                    s.allowTrash = true;
+                    s.allowCopyMoveFallback = true;
+                });
+                h.box.refusesMove = true;
+                h.box.add(5, "Hello", "x").message.flags = {"\\Seen", flag};
+                auto r = h.call(c.tool, "{" + c.args + ", \"dryRun\": " + (dryRun ? "true" : "false") + "}");
+                SCOPED_TRACE(std::string(c.tool) + " " + c.args + " " + flag + (dryRun ? " dry run" : ""));
+                EXPECT_TRUE(r.isError);
+                EXPECT_EQ(r.structured, refusal) << r.structured.serialized();
+                EXPECT_EQ(h.box.calls, (std::vector<std::string>{"connect", dryRun ? "EXAMINE" : "SELECT", "LIST",
+                                                                 "FETCH 5", "disconnect"}));
+                EXPECT_EQ(ToolHarness::toolLog().back(),
+                          "write " + std::string(c.tool) + ": " + (dryRun ? "dry-run" : "execute"));
+            }
+        }
+    }
+    ToolHarness h;  // marking it read is still a change worth making
+    h.writable();
+    h.box.add(5, "Hello", "x").message.flags = {"\\Deleted"};
+    auto r = h.call("mark_as_read", R"({"uid": 5})");
+    EXPECT_EQ(member(r.structured, "executed"), JSONValue(true));
+    EXPECT_TRUE(h.box.called("STORE 5 \\Seen"));
+}

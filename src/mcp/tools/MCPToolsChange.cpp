@@ -95,6 +95,19 @@ ToolCallResult noSuchMessage(std::uint32_t uid) {
     return ToolCallResult::error("No message with UID " + std::to_string(uid) + " in INBOX.");
 }
 
+// The copy fallback leaves the original in the INBOX flagged \Deleted, and COPY and MOVE both keep
+// that flag: moving the original again would file a copy that the next expunge erases.
+bool markedDeleted(const IMAPMessage& message) {
+    for (const auto& flag : message.flags)
+        if (text::equalsIgnoringCase(flag, "\\Deleted")) return true;
+    return false;
+}
+
+ToolCallResult alreadyMarkedDeleted(std::uint32_t uid) {
+    return ToolCallResult::error("Message UID " + std::to_string(uid) +
+                                 " is already marked for deletion in INBOX; it was not moved.");
+}
+
 JSONValue::Object moveDetail(std::uint32_t uid, const std::string& to) {
     return JSONValue::Object{{"uid", static_cast<std::int64_t>(uid)}, {"from", "INBOX"}, {"to", to}};
 }
@@ -139,7 +152,9 @@ ToolCallResult MCPTools::moveMessage(const JSONValue& arguments) const {
         }
 
         // The server answers MOVE, COPY and STORE of an unknown UID with OK, so look first.
-        if (!client.fetchMessage(*uid)) return noSuchMessage(*uid);
+        const std::optional<IMAPMessage> message = client.fetchMessage(*uid);
+        if (!message) return noSuchMessage(*uid);
+        if (markedDeleted(*message)) return alreadyMarkedDeleted(*uid);
         JSONValue::Object detail = moveDetail(*uid, resolved->path);
         if (dryRun) return dryRunOutcome(tool, policy, std::move(detail));
         const MoveOutcome moved = client.move(*uid, resolved->path, session.safety.allowCopyMoveFallback);
@@ -163,7 +178,9 @@ ToolCallResult MCPTools::trashMessage(const JSONValue& arguments) const {
         const std::vector<IMAPFolder> folders = client.listFolders();
         const std::optional<IMAPFolder> trash = MailboxMapper::trashFolder(folders);
         if (!trash) throw IMAPError::folderNotFound("Trash");
-        if (!client.fetchMessage(*uid)) return noSuchMessage(*uid);
+        const std::optional<IMAPMessage> message = client.fetchMessage(*uid);
+        if (!message) return noSuchMessage(*uid);
+        if (markedDeleted(*message)) return alreadyMarkedDeleted(*uid);
         JSONValue::Object detail = moveDetail(*uid, trash->path);
         if (dryRun) return dryRunOutcome(tool, policy, std::move(detail));
         const MoveOutcome moved = client.move(*uid, trash->path, session.safety.allowCopyMoveFallback);
