@@ -201,6 +201,11 @@ JSONValue JSONValue::strings(const std::vector<std::string>& list) {
 }
 
 JSONValue JSONValue::parse(std::string_view text) {
+    // nlohmann's lexer takes a NUL byte for the end of the input, so whatever follows one would go
+    // unread. JSON has no place for a raw NUL: outside a string it is no token, inside one it is a
+    // control character that must be escaped.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        throw JSONDecodingError("NUL byte at offset " + std::to_string(nul));
     TreeBuilder builder;
     const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
                                               /*strict=*/true, /*ignore_comments=*/false);

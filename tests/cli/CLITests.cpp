@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "cli/CLITestSupport.hpp"
 #include "core/JSONValue.hpp"
@@ -119,6 +122,58 @@ TEST(CLIServe, EndOfInputAtOnce) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
+}
+
+// A client may start the helper with some of its standard descriptors closed. The first file the
+// helper opens would then take such a descriptor's place: read as its input, or written with its
+// replies. A bounded wait, so a helper that never ends fails the test instead of hanging it.
+constexpr std::chrono::seconds generous{30};
+
+TEST(CLIServe, ClosedStandardInputEndsAtOnce) {
+    CLISandbox box;
+    for (const std::vector<int>& closed : {std::vector<int>{0}, std::vector<int>{0, 1, 2}}) {
+        SCOPED_TRACE("closed: " + ::testing::PrintToString(closed));
+        Child child = startChild({MOSSGATE_CLI_PATH, "serve"}, box.env, closed);
+        const ChildResult r = finishChild(child, "", generous);
+        EXPECT_FALSE(r.timedOut) << "serve still running after " << generous.count() << " s";
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+namespace {
+
+// What descriptor `fd` of a running child names once something stays there: /dev/null, or a socket
+// such as the journal's. The files that the loader opens for a moment before the program runs do
+// not count. Empty when neither turns up in time.
+std::string settledDescriptor(pid_t pid, int fd) {
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    for (auto deadline = std::chrono::steady_clock::now() + generous; std::chrono::steady_clock::now() < deadline;) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(link, ec).string();
+        if (target == "/dev/null" || target.starts_with("socket:")) return target;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(CLIServe, ClosedOutputsTakeNoOtherFile) {
+    CLISandbox box;
+    const std::string ping = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n";
+    for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{2}, std::vector<int>{1, 2}}) {
+        SCOPED_TRACE("closed: " + ::testing::PrintToString(closed));
+        Child child = startChild({MOSSGATE_CLI_PATH, "serve"}, box.env, closed);
+        for (int fd : closed) EXPECT_EQ(settledDescriptor(child.pid, fd), "/dev/null") << "descriptor " << fd;
+        const ChildResult r = finishChild(child, ping, generous);
+        EXPECT_FALSE(r.timedOut) << "serve still running after " << generous.count() << " s";
+        EXPECT_EQ(r.status, 0);
+        const bool outputOpen = std::find(closed.begin(), closed.end(), 1) == closed.end();
+        EXPECT_EQ(r.out, outputOpen ? "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n" : "");
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 // What the SDK client hides: the raw line rules of the stdio server.

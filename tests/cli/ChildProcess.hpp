@@ -5,15 +5,23 @@
 //
 //   ChildResult r = runChild({"/path/mossgate-cli", "status"}, environment, "");
 //   EXPECT_EQ(r.status, 0);
+//
+// A child that may hang, or one started without some of its standard descriptors, goes in two steps:
+//
+//   Child child = startChild({"/path/mossgate-cli", "serve"}, environment, /*closed=*/{1});
+//   ChildResult r = finishChild(child, input, std::chrono::seconds(30));
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -27,6 +35,7 @@ struct ChildResult {
     int status = -1;  // the exit status; 128 + the signal when killed by one
     std::string out;
     std::string err;
+    bool timedOut = false;  // still running at the time-out, and killed then
 };
 
 // The variables a test child inherits from this process (D-Bus session, trust store, runtime dir,
@@ -46,16 +55,31 @@ inline std::vector<std::string> childEnvironment(const std::vector<std::string>&
     return env;
 }
 
-inline ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                            const std::string& input) {
+// A started child and this process's ends of its standard input, output and error.
+struct Child {
+    pid_t pid = -1;
+    int in = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// Starts the program with pipes on its descriptors 0, 1 and 2, except those listed in `closed`,
+// which the child starts without.
+inline Child startChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                        const std::vector<int>& closed = {}) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    const int childEnds[3] = {in[0], out[1], err[1]};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (std::find(closed.begin(), closed.end(), fd) != closed.end()) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, childEnds[fd], fd);
+        }
+    }
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -73,29 +97,58 @@ inline ChildResult runChild(const std::vector<std::string>& argv, const std::vec
         ::close(err[0]);
         throw std::runtime_error("cannot start " + argv[0]);
     }
+    return {pid, in[1], out[0], err[0]};
+}
 
+// Feeds `input` to the child and closes its standard input, collects both outputs and waits for it
+// to end. With a time-out, a child that has not ended by then is killed and marked `timedOut`.
+inline ChildResult finishChild(Child& child, const std::string& input,
+                               std::chrono::milliseconds timeout = std::chrono::milliseconds::zero()) {
     // Feed standard input while draining both outputs, so no side can block the other.
     ::signal(SIGPIPE, SIG_IGN);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const bool bounded = timeout > std::chrono::milliseconds::zero();
+    // Readable once the child has ended, so the wait for it can be bounded too.
+    int exitFD = bounded ? static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0)) : -1;
+    if (bounded && exitFD < 0) throw std::runtime_error("pidfd_open failed");
     ChildResult result;
     std::size_t written = 0;
-    int inFD = in[1];
-    if (input.empty()) {
+    int& inFD = child.in;
+    if (input.empty() && inFD >= 0) {
         ::close(inFD);
         inFD = -1;
     }
-    int outFD = out[0], errFD = err[0];
-    while (outFD >= 0 || errFD >= 0) {
-        pollfd fds[3];
+    int &outFD = child.out, &errFD = child.err;
+    while (outFD >= 0 || errFD >= 0 || exitFD >= 0) {
+        pollfd fds[4];
         int n = 0;
         if (inFD >= 0) fds[n++] = {inFD, POLLOUT, 0};
         if (outFD >= 0) fds[n++] = {outFD, POLLIN, 0};
         if (errFD >= 0) fds[n++] = {errFD, POLLIN, 0};
-        if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+        if (exitFD >= 0) fds[n++] = {exitFD, POLLIN, 0};
+        int wait = -1;
+        if (bounded) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        }
+        const int ready = ::poll(fds, static_cast<nfds_t>(n), wait);
+        if (ready < 0) {
             if (errno == EINTR) continue;
+            break;
+        }
+        if (ready == 0) {
+            ::kill(child.pid, SIGKILL);
+            result.timedOut = true;
             break;
         }
         for (int i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
+            if (fds[i].fd == exitFD) {
+                ::close(exitFD);
+                exitFD = -1;
+                continue;
+            }
             if (fds[i].fd == inFD) {
                 const ssize_t w = ::write(inFD, input.data() + written, input.size() - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
@@ -116,12 +169,21 @@ inline ChildResult runChild(const std::vector<std::string>& argv, const std::vec
             }
         }
     }
-    if (inFD >= 0) ::close(inFD);
+    for (int* fd : {&inFD, &outFD, &errFD, &exitFD}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+inline ChildResult runChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                            const std::string& input) {
+    Child child = startChild(argv, env);
+    return finishChild(child, input);
 }
 
 }  // namespace mossgate::testing

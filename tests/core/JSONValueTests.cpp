@@ -121,6 +121,31 @@ TEST(JSONValue, ReadingRefusesBadText) {
     }
 }
 
+// A raw NUL has no place in JSON text: outside a string it is no token, inside one it is a control
+// character that must be escaped. It must not pass for the end of the text.
+TEST(JSONValue, ReadingRefusesANulByteAnywhere) {
+    using namespace std::string_literals;
+    const struct {
+        const char* where;
+        std::string text;
+    } rows[] = {
+        {"after the value", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\0"s},
+        {"after the value, then text", "{\"id\":1,\"method\":\"ping\"}\0{\"id\":2}"s},
+        {"after a number, then text", "1\0 2"s},
+        {"after white space", "[1] \0"s},
+        {"before the value", "\0{\"id\":1,\"method\":\"ping\"}"s},
+        {"between members", "{\"id\":1,\0\"method\":\"ping\"}"s},
+        {"inside a string", "{\"id\":1,\"method\":\"pi\0ng\"}"s},
+        {"inside a key", "{\"id\0\":1}"s},
+    };
+    for (const auto& row : rows) {
+        EXPECT_FALSE(JSONValue::decode(row.text).has_value()) << row.where;
+        EXPECT_THROW(JSONValue::parse(row.text), mossgate::JSONDecodingError) << row.where;
+    }
+    // Escaped, a NUL is an ordinary character of a string.
+    EXPECT_EQ(read(R"({"s":"a\u0000b"})"), JSONValue(JSONValue::Object{{"s", JSONValue("a\0b"s)}}));
+}
+
 TEST(JSONValue, NestingIsBounded) {
     auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     EXPECT_TRUE(JSONValue::decode(nested(JSONValue::maxNestingDepth)).has_value());

@@ -171,7 +171,8 @@ TEST_F(HTTPTransportTest, MessagesWithoutReplyAndUnparsableBodies) {
     const std::string parseError = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})";
     for (const std::string& request :
          {std::string("POST / HTTP/1.1\r\n\r\n{\"id\":1}"),
-          std::string("POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\n"), post("not json")}) {
+          std::string("POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\n"), post("not json"),
+          post(std::string(pingRequest) + '\0' + "garbage")}) {  // a NUL does not end the JSON text
         const Response r = split(exchange(request));
         EXPECT_EQ(r.head.substr(0, 15), "HTTP/1.1 200 OK") << request;
         EXPECT_EQ(JSONValue::parse(r.body), JSONValue::parse(parseError)) << request;

@@ -76,6 +76,29 @@ TEST_F(StdioTest, LineRules) {
     EXPECT_EQ(messages, (std::vector<std::string>{"stdio MCP server started", "stdio MCP server stopped"}));
 }
 
+// A NUL byte is no end of the line's JSON: a line holding one anywhere is unparsable, and the
+// lines after it are served as usual.
+TEST_F(StdioTest, LineWithANulByteIsAnsweredAsUnparsable) {
+    using namespace std::string_literals;
+    const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    const struct {
+        const char* where;
+        std::string line;
+    } rows[] = {
+        {"after the request", ping + "\0"s},
+        {"after the request, then text", ping + "\0garbage"s},
+        {"after the request, then another", ping + "\0"s + R"({"jsonrpc":"2.0","id":2,"method":"ping"})"},
+        {"before the request", "\0"s + ping},
+        {"inside the method", R"({"jsonrpc":"2.0","id":1,"method":"pi)" + "\0"s + R"(ng"})"},
+        {"inside a string id", R"({"jsonrpc":"2.0","id":"a)" + "\0"s + R"(b","method":"ping"})"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(lines(serveFile(server, row.line + "\n{\"id\":9,\"method\":\"ping\"}\n")),
+                  (std::vector<std::string>{parseError, R"({"id":9,"jsonrpc":"2.0","result":{}})"}))
+            << row.where;
+    }
+}
+
 TEST_F(StdioTest, EmptyInputWritesNothing) {
     EXPECT_EQ(serveFile(server, ""), "");
 }
