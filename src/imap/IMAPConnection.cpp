@@ -35,6 +35,10 @@ namespace {
 
 constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 
+// What is read ahead before a command at most: a server that keeps sending unasked must not hold
+// the command back; the rest stays on the socket for the regular reads.
+constexpr std::size_t maxReadAheadBytes = std::size_t{1} << 20;
+
 bool isIPAddress(const std::string& host) {
     error_code ec;
     asio::ip::make_address(host, ec);
@@ -121,6 +125,30 @@ struct IMAPConnection::Impl {
     asio::awaitable<void> send(std::string_view data) {
         auto [ec, written] = co_await asio::async_write(*stream, asio::buffer(data.data(), data.size()), asTuple);
         if (ec) throw IMAPError::connectionFailed(ec.message());
+    }
+
+    // Feeds the reader what has already arrived, without waiting: data OpenSSL holds, bytes Asio
+    // read ahead for it, and the socket's. With the socket in non-blocking mode a synchronous read
+    // returns at once; a record that has come only in part stays with OpenSSL, and an end of
+    // stream is met again, both by the next receive. Nothing is left pending on the event loop,
+    // so the time-outs of the regular steps are untouched.
+    void readAhead() {
+        auto& socket = stream->lowest_layer();
+        error_code ec;
+        socket.non_blocking(true, ec);
+        std::size_t taken = 0;
+        while (!ec && taken < maxReadAheadBytes) {
+            std::size_t n = stream->read_some(asio::buffer(chunk), ec);
+            reader.append(std::string_view(chunk.data(), n));
+            taken += n;
+        }
+        error_code restored;
+        socket.non_blocking(false, restored);
+        if (ec && ec != asio::error::would_block && ec != asio::error::eof &&
+            ec != asio::ssl::error::stream_truncated) {
+            throw IMAPError::connectionFailed(ec.message());
+        }
+        if (restored) throw IMAPError::connectionFailed(restored.message());
     }
 
     asio::awaitable<void> receive(std::size_t& received) {
@@ -218,6 +246,7 @@ std::optional<std::string> IMAPConnection::receivedContinuation() {
     Impl& c = *impl_;
     if (!c.usable()) throw IMAPError::connectionClosed();
     try {
+        c.readAhead();
         while (auto line = c.reader.nextLine()) c.ready.push_back(std::move(*line));
     } catch (...) {
         c.broken = true;

@@ -39,8 +39,9 @@ class IMAPConnection {
     // for a line above the size limit.
     std::string readLogicalLine();
 
-    // The first "+" line among those already received and not yet read, if any; reads nothing
-    // from the network, and every line stays for readLogicalLine. Errors as readLogicalLine.
+    // The first "+" line among those that have arrived and are not yet read, if any. Takes in what
+    // the connection already holds without waiting for more; every line stays for readLogicalLine.
+    // Errors as readLogicalLine.
     std::optional<std::string> receivedContinuation();
 
     // Closes the socket at once (no TLS close_notify: the session is over either way).

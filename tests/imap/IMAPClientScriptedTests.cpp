@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,6 +70,25 @@ double secondsSince(Clock::time_point start) {
 std::string certificateDir() {
     return std::getenv("MOSSGATE_TEST_CERT_DIR");
 }
+
+// Set by a script once the client may go on; the test's thread waits for it.
+class Signal {
+  public:
+    void set() {
+        std::lock_guard lock(mutex_);
+        set_ = true;
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, 5s, [&] { return set_; })) throw std::runtime_error("the script never signalled");
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool set_ = false;
+};
 
 TEST(IMAPClientScripted, SendsTheExactCommandBytes) {
     ScriptedTLSServer server([](ScriptedPeer& p) {
@@ -373,6 +394,7 @@ IMAPSearchCriteria fromSender(std::string sender) {
 
 TEST(IMAPClientScripted, FaultsBreakTheSession) {
     using Kind = IMAPError::Kind;
+    Signal staleArrived;
     auto connect = [](IMAPClient& c) { c.connect(); };
     auto examine = [](IMAPClient& c) {
         c.connect();
@@ -495,6 +517,24 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
              c.searchInbox(fromSender("alice"), 10);
          },
          Kind::unexpectedResponse, "+ stale", false, 3},
+        // The same in a record of its own after the completion's, on the client's socket but not
+        // yet read when the search begins.
+        {"a continuation arrived unread when a command begins", ScriptedTLSServer::Mode::tls,
+         [&](ScriptedPeer& p) {
+             prelude(p);
+             expectLine(p, "A0003 EXAMINE INBOX");
+             p.send("* 3 EXISTS\r\nA0003 OK [READ-ONLY] done\r\n");
+             p.send("* 4 EXISTS\r\n+ stale\r\n");
+             p.waitUntilReceived();
+             staleArrived.set();
+             p.waitForClose();
+         },
+         [&](IMAPClient& c) {
+             examine(c);
+             staleArrived.wait();
+             c.searchInbox(fromSender("alice"), 10);
+         },
+         Kind::unexpectedResponse, "+ stale", false, 3},
         {"a response line past the size limit", ScriptedTLSServer::Mode::tls,
          [](ScriptedPeer& p) {
              preludeAndExamine(p);
@@ -542,7 +582,7 @@ TEST(IMAPClientScripted, FaultsBreakTheSession) {
         // Neither the LIST nor a LOGOUT went out after the failed command.
         std::string nextTag = c.failingTag < 9 ? "A000" : "A00";
         nextTag += std::to_string(c.failingTag + 1);
-        EXPECT_EQ(server.received().find(nextTag + " "), std::string::npos);
+        EXPECT_EQ(server.received().find(nextTag + " "), std::string::npos) << server.received();
     }
 }
 
@@ -585,6 +625,35 @@ TEST(IMAPClientScripted, LiteralWaitGathersUntaggedDataAndTakesAnEarlyCompletion
     ASSERT_TRUE(server.waitUntilDone());
     EXPECT_EQ(server.failure(), "");
     EXPECT_EQ(server.received().find("A0002 X {3}\r\nabc"), std::string::npos) << "no literal after the refusal";
+}
+
+// What has arrived before a command is read ahead of it without waiting, and keeps its place in
+// the stream: a whole record's lines and a record that has come only in part, whose rest follows.
+TEST(IMAPClientScripted, DataArrivedBeforeACommandKeepsItsPlace) {
+    Signal arrived;
+    ScriptedTLSServer server([&](ScriptedPeer& p) {
+        prelude(p);
+        expectLine(p, "A0003 SELECT INBOX");
+        p.send("A0003 OK done\r\n");
+        p.send("* LIST () \"/\" Early\r\n");
+        p.sendHoldingBack("* LIST () \"/\" Split\r\n", 8);
+        p.waitUntilReceived();
+        arrived.set();
+        expectLine(p, "A0004 LIST \"\" \"*\"");
+        p.send("* LIST () \"/\" Late\r\nA0004 OK done\r\n");  // the held tail goes first
+        expectLine(p, "A0005 LOGOUT");
+        p.send("A0005 OK bye\r\n");
+    });
+    auto client = clientFor(server);
+    client.connect();
+    client.selectInbox(false);
+    arrived.wait();
+    std::vector<std::string> paths;
+    for (const IMAPFolder& folder : client.listFolders()) paths.push_back(folder.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Early", "Split", "Late"}));
+    client.disconnect();
+    ASSERT_TRUE(server.waitUntilDone());
+    EXPECT_EQ(server.failure(), "");
 }
 
 TEST(IMAPClientScripted, GreetingWithoutAsterisk) {

@@ -1,7 +1,10 @@
 #include "imap/ScriptedTLSServer.hpp"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -13,17 +16,68 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace mossgate::testsupport {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+// The server's TCP socket under its TLS layer. It can keep back the tail of the next record TLS
+// writes; the tail goes out first with the following write.
+class HoldingSocket {
+  public:
+    using lowest_layer_type = tcp::socket::lowest_layer_type;
+    using executor_type = tcp::socket::executor_type;
+
+    explicit HoldingSocket(asio::io_context& io) : socket_(io) {}
+
+    lowest_layer_type& lowest_layer() { return socket_.lowest_layer(); }
+    const lowest_layer_type& lowest_layer() const { return socket_.lowest_layer(); }
+    executor_type get_executor() { return socket_.get_executor(); }
+
+    void holdBackNext(std::size_t n) { holdNext_ = n; }
+
+    template <typename Buffers>
+    std::size_t read_some(const Buffers& buffers, error_code& ec) {
+        return socket_.read_some(buffers, ec);
+    }
+
+    template <typename Buffers>
+    std::size_t write_some(const Buffers& buffers, error_code& ec) {
+        std::string bytes(asio::buffer_size(buffers), '\0');
+        asio::buffer_copy(asio::buffer(bytes), buffers);
+        std::size_t keep = std::min(std::exchange(holdNext_, 0), bytes.size());
+        std::string out = std::exchange(held_, bytes.substr(bytes.size() - keep));
+        out.append(bytes, 0, bytes.size() - keep);
+        asio::write(socket_, asio::buffer(out), ec);
+        return ec ? 0 : bytes.size();
+    }
+
+    template <typename Buffers>
+    std::size_t write_some(const Buffers& buffers) {
+        error_code ec;
+        std::size_t n = write_some(buffers, ec);
+        if (ec) throw boost::system::system_error(ec);
+        return n;
+    }
+
+  private:
+    tcp::socket socket_;
+    std::size_t holdNext_ = 0;
+    std::string held_;
+};
+
+}  // namespace
 
 struct ScriptedTLSServer::State {
     asio::io_context io;
     asio::ssl::context tls{asio::ssl::context::tls_server};
     tcp::acceptor acceptor{io};
-    std::optional<asio::ssl::stream<tcp::socket>> stream;  // made once the certificate is loaded
+    std::optional<asio::ssl::stream<HoldingSocket>> stream;  // made once the certificate is loaded
     std::atomic<int> acceptorFD{-1};
     std::atomic<int> socketFD{-1};
     int port = 0;
@@ -53,6 +107,25 @@ class Peer final : public ScriptedPeer {
         for (char c : bytes) write(std::string_view(&c, 1));
     }
 
+    void sendHoldingBack(std::string_view bytes, std::size_t heldBytes) override {
+        s_.stream->next_layer().holdBackNext(heldBytes);
+        write(bytes);
+    }
+
+    void waitUntilReceived() override {
+        const int fd = s_.stream->lowest_layer().native_handle();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            int unacknowledged = 0;  // bytes sent and not yet acknowledged, or not yet sent
+            if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) throw std::runtime_error("SIOCOUTQ failed");
+            if (unacknowledged == 0) return;
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("the client's TCP did not acknowledge the bytes sent");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     std::string readLine() override {
         for (;;) {
             auto end = buffer_.find("\r\n");
@@ -76,7 +149,7 @@ class Peer final : public ScriptedPeer {
 
     void closeAbruptly() override {
         s_.socketFD = -1;
-        boost::system::error_code ec;
+        error_code ec;
         s_.stream->lowest_layer().shutdown(tcp::socket::shutdown_both, ec);
         s_.stream->lowest_layer().close(ec);
     }
@@ -99,7 +172,7 @@ class Peer final : public ScriptedPeer {
 
     bool fill() {
         char chunk[16384];
-        boost::system::error_code ec;
+        error_code ec;
         std::size_t n = tls_ ? s_.stream->read_some(asio::buffer(chunk), ec)
                              : s_.stream->next_layer().read_some(asio::buffer(chunk), ec);
         if (ec) return false;

@@ -21,6 +21,12 @@ class ScriptedPeer {
     virtual void send(std::string_view bytes) = 0;
     // One byte per TLS record and TCP segment.
     virtual void sendBytewise(std::string_view bytes) = 0;
+    // One TLS record whose last heldBytes bytes stay back until the next send: the client holds a
+    // record that has arrived in part.
+    virtual void sendHoldingBack(std::string_view bytes, std::size_t heldBytes) = 0;
+    // Waits until the client's TCP stack has acknowledged every byte sent so far (a held tail
+    // aside): they are then on the client's socket, whether it has read them or not.
+    virtual void waitUntilReceived() = 0;
     // The client's next line without CR LF; throws when the client closes first.
     virtual std::string readLine() = 0;
     virtual std::string readExactly(std::size_t n) = 0;
