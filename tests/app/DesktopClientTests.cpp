@@ -133,10 +133,15 @@ struct FakeClaude : ::testing::Test {
         writeFile(dir.path() / "cgroup" / (std::to_string(pid) + "-" + std::to_string(startTimeOf(pid))),
                   "1:name=systemd:" + path + "\n0::" + path + "\n");
     }
-    std::unique_ptr<AppState> stateOver(const StateFixture& f) const {
-        return std::make_unique<AppState>(AppState::Dependencies{f.store(), f.keychain(), f.factory(), f.desktop,
-                                                                 std::make_shared<ClaudeDesktopControl>(control()),
-                                                                 f.settings});
+    // Restarts the client through the app's state, as its button does: the notice it showed once
+    // done, empty when none came.
+    std::string restartFromTheState() const {
+        StateFixture f;
+        AppState state(AppState::Dependencies{f.store(), f.keychain(), f.factory(), f.desktop,
+                                              std::make_shared<ClaudeDesktopControl>(control()), f.settings});
+        state.restartClaudeDesktop();
+        waitUntil([&] { return !state.toast().isEmpty(); });
+        return state.toast().toStdString();
     }
 
     // A copy of a system program under the test folder.
@@ -370,14 +375,7 @@ TEST_F(FakeClaude, RestartFromTheStateReplacesALauncherScriptClient) {
     writeEntry("[Desktop Entry]\nExec=" + script.string() + " %U\n");
     const pid_t old = spawn({script.string()});
     ASSERT_TRUE(waitUntil([&] { return running() == 2; }));
-    StateFixture f;
-    auto state = std::make_unique<AppState>(AppState::Dependencies{
-        f.store(), f.keychain(), f.factory(), f.desktop,
-        std::make_shared<ClaudeDesktopControl>("claude-desktop.desktop", std::vector<fs::path>{applications}),
-        f.settings});
-    state->restartClaudeDesktop();
-    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
-    EXPECT_EQ(state->toast(), "Restarted Claude Desktop.");
+    EXPECT_EQ(restartFromTheState(), "Restarted Claude Desktop.");
     EXPECT_FALSE(alive(old));
     EXPECT_TRUE(waitUntil([&] { return running() == 2; }));
     spin(std::chrono::milliseconds(200));
@@ -396,12 +394,8 @@ TEST_F(FakeClaude, AWebAppShortcutNamedClaudeIsNotItAndItsBrowserIsLeftAlone) {
     const pid_t main = spawn({browser.string(), "-c", helpers(2) + "wait"},
                              {"GIO_LAUNCHED_DESKTOP_FILE=" + shortcut.string(), "GIO_LAUNCHED_DESKTOP_FILE_PID="});
     ASSERT_TRUE(waitUntil([&] { return helpersOf(browser) == 2; }));  // two tabs
-    StateFixture f;
-    auto state = stateOver(f);
-    EXPECT_FALSE(state->isClaudeDesktopInstalled());
-    state->restartClaudeDesktop();
-    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
-    EXPECT_EQ(state->toast().toStdString(), "Claude Desktop wasn't found. Please install it first.");
+    EXPECT_FALSE(control().isInstalled());
+    EXPECT_EQ(restartFromTheState(), "Claude Desktop wasn't found. Please install it first.");
     EXPECT_TRUE(alive(main));
     EXPECT_EQ(helpersOf(browser), 2u);
 }
@@ -471,11 +465,7 @@ TEST_F(FakeClaude, AnAppImageQuitsFromItsMountAndItsRuntimeIsNeverAsked) {
     const auto found = control().runningProcesses();
     EXPECT_EQ(std::set<int>(found.begin(), found.end()), oldClient);
 
-    StateFixture f;
-    auto state = stateOver(f);
-    state->restartClaudeDesktop();
-    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
-    EXPECT_EQ(state->toast().toStdString(), "Restarted Claude Desktop.");
+    EXPECT_EQ(restartFromTheState(), "Restarted Claude Desktop.");
     EXPECT_FALSE(alive(old));
     // A new client from a new start of the AppImage; the old one's processes are gone.
     EXPECT_TRUE(waitUntil([&] { return helpersOf(client) == 1 && processesOf(appImage).size() == 2; }));
@@ -501,12 +491,8 @@ TEST_F(FakeClaude, ASnapIsNotItAndItsDispatcherIsLeftAlone) {
     spawn({snap.string(), "-c", idleCommand(), "watch"});
     spawn({command.string(), "-c", idleCommand(), "claude"});
     ASSERT_TRUE(waitUntil([&] { return helpersOf(snap) == 3; }));
-    StateFixture f;
-    auto state = stateOver(f);
-    EXPECT_FALSE(state->isClaudeDesktopInstalled());
-    state->restartClaudeDesktop();
-    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
-    EXPECT_EQ(state->toast().toStdString(), "Claude Desktop wasn't found. Please install it first.");
+    EXPECT_FALSE(control().isInstalled());
+    EXPECT_EQ(restartFromTheState(), "Claude Desktop wasn't found. Please install it first.");
     EXPECT_EQ(runningOf(snap), 3u);
     EXPECT_EQ(helpersOf(snap), 3u);
 }
@@ -530,11 +516,7 @@ TEST_P(FromItsAutostartCopy, TheClientIsFoundAndRestarted) {
               {"GIO_LAUNCHED_DESKTOP_FILE=" + (folder / "other.desktop").string(), "GIO_LAUNCHED_DESKTOP_FILE_PID="});
     ASSERT_TRUE(waitUntil([&] { return running({"30"}) == 1 && running({"31"}) == 1; }));
     EXPECT_EQ(control().runningProcesses(), std::vector<int>{old});
-    StateFixture f;
-    auto state = stateOver(f);
-    state->restartClaudeDesktop();
-    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
-    EXPECT_EQ(state->toast().toStdString(), "Restarted Claude Desktop.");
+    EXPECT_EQ(restartFromTheState(), "Restarted Claude Desktop.");
     EXPECT_FALSE(alive(old));
     EXPECT_TRUE(alive(other));
     EXPECT_TRUE(waitUntil([&] { return running({"30"}) == 1; }));
@@ -550,12 +532,8 @@ TEST_F(FakeClaude, ATerminalEntryNamedClaudeIsNotItAndItsToolIsLeftRunning) {
               "[Desktop Entry]\nType=Application\nName=Claude\nExec=" + claude.string() + " 30\nTerminal=true\n");
     const pid_t tool = spawn({claude.string(), "30"});
     ASSERT_TRUE(waitUntil([&] { return running({"30"}) == 1; }));
-    StateFixture f;
-    auto state = stateOver(f);
-    EXPECT_FALSE(state->isClaudeDesktopInstalled());
-    state->restartClaudeDesktop();
-    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
-    EXPECT_EQ(state->toast().toStdString(), "Claude Desktop wasn't found. Please install it first.");
+    EXPECT_FALSE(control().isInstalled());
+    EXPECT_EQ(restartFromTheState(), "Claude Desktop wasn't found. Please install it first.");
     EXPECT_TRUE(alive(tool));
     // Nor by the client's id.
     writeEntry("[Desktop Entry]\nExec=" + claude.string() + " 30\nTerminal=true\n");
@@ -632,11 +610,7 @@ TEST_P(InItsUnit, ALauncherThatExecsTheClientIsFoundAndRestarted) {
     ASSERT_TRUE(waitUntil([&] { return running({"30"}) == 1; }));
     putInCgroup(old, "/user.slice/user-1000.slice/user@1000.service/app.slice/" + c.unit);
     EXPECT_EQ(control().runningProcesses(), std::vector<int>{old});
-    StateFixture f;
-    auto state = stateOver(f);
-    state->restartClaudeDesktop();
-    ASSERT_TRUE(waitUntil([&] { return !state->toast().isEmpty(); }));
-    EXPECT_EQ(state->toast().toStdString(), "Restarted Claude Desktop.");
+    EXPECT_EQ(restartFromTheState(), "Restarted Claude Desktop.");
     EXPECT_FALSE(alive(old));
     EXPECT_TRUE(waitUntil([&] { return running({"30"}) == 1; }));
 }
