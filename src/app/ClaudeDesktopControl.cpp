@@ -53,6 +53,20 @@ std::vector<fs::path> splitFolders(const char* value, std::vector<fs::path> fall
     return out.empty() ? fallback : out;
 }
 
+// An XDG base directory pair with `leaf` appended: the user's folder (`homeVariable`, else
+// `inHome` under $HOME), then each of the system's (`dirsVariable`, else `dirsFallback`).
+std::vector<fs::path> xdgFolders(const char* homeVariable, const char* inHome, const char* dirsVariable,
+                                 std::vector<fs::path> dirsFallback, const char* leaf) {
+    const char* home = std::getenv("HOME");
+    std::vector<fs::path> folders =
+        splitFolders(std::getenv(homeVariable), {fs::path(home && *home ? home : "/") / inHome});
+    folders.resize(1);
+    for (const fs::path& folder : splitFolders(std::getenv(dirsVariable), std::move(dirsFallback)))
+        folders.push_back(folder);
+    for (fs::path& folder : folders) folder /= leaf;
+    return folders;
+}
+
 // The program as a path; with `resolveLinks` the file it finally is, as /proc names it.
 std::optional<fs::path> onPath(const std::string& program, bool resolveLinks = true) {
     if (program.empty()) return std::nullopt;
@@ -144,23 +158,23 @@ std::optional<fs::path> scriptInterpreter(const fs::path& program) {
     return onPath(words.front());
 }
 
-// Programs that run other software for the user too (a shell, an interpreter, `env`, a package
-// dispatcher): that a process runs one tells nothing of what it is.
-bool sharedProgram(const fs::path& program) {
-    static const std::set<std::string, std::less<>> names = {"env",  "snap", "flatpak", "sh",   "ash",
-                                                             "bash", "dash", "zsh",     "ksh",  "ksh93",
-                                                             "mksh", "fish", "csh",     "tcsh", "busybox"};
-    static const std::string_view interpreters[] = {"python", "perl", "ruby", "node", "lua", "php", "tclsh"};
-    const std::string name = program.filename().string();
-    return names.count(name) > 0 || std::any_of(std::begin(interpreters), std::end(interpreters),
-                                                [&](std::string_view prefix) { return name.starts_with(prefix); });
-}
-
 // A package dispatcher runs the entry: the client is the package's, set apart from the user's
 // other processes only by the dispatcher's own records.
 bool dispatcher(const fs::path& program) {
     const std::string name = program.filename().string();
     return name == "snap" || name == "flatpak";
+}
+
+// Programs that run other software for the user too (a shell, an interpreter, `env`, a package
+// dispatcher): that a process runs one tells nothing of what it is.
+bool sharedProgram(const fs::path& program) {
+    static const std::set<std::string, std::less<>> names = {"env",   "sh",   "ash",  "bash", "dash", "zsh",    "ksh",
+                                                             "ksh93", "mksh", "fish", "csh",  "tcsh", "busybox"};
+    static const std::string_view interpreters[] = {"python", "perl", "ruby", "node", "lua", "php", "tclsh"};
+    const std::string name = program.filename().string();
+    return dispatcher(program) || names.count(name) > 0 ||
+           std::any_of(std::begin(interpreters), std::end(interpreters),
+                       [&](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
 // An AppImage: an ELF file with the AppImage runtime's mark (type 1 or 2) after its
@@ -565,24 +579,12 @@ ClaudeDesktopControl::ClaudeDesktopControl(std::string desktopEntryId, std::vect
 }
 
 std::vector<fs::path> ClaudeDesktopControl::xdgApplicationFolders() {
-    const char* home = std::getenv("HOME");
-    const fs::path homeData = fs::path(home && *home ? home : "/") / ".local/share";
-    std::vector<fs::path> folders = splitFolders(std::getenv("XDG_DATA_HOME"), {homeData});
-    folders.resize(1);
-    for (const fs::path& folder : splitFolders(std::getenv("XDG_DATA_DIRS"), {"/usr/local/share", "/usr/share"}))
-        folders.push_back(folder);
-    for (fs::path& folder : folders) folder /= "applications";
-    return folders;
+    return xdgFolders("XDG_DATA_HOME", ".local/share", "XDG_DATA_DIRS", {"/usr/local/share", "/usr/share"},
+                      "applications");
 }
 
 std::vector<fs::path> ClaudeDesktopControl::xdgAutostartFolders() {
-    const char* home = std::getenv("HOME");
-    const fs::path homeConfig = fs::path(home && *home ? home : "/") / ".config";
-    std::vector<fs::path> folders = splitFolders(std::getenv("XDG_CONFIG_HOME"), {homeConfig});
-    folders.resize(1);
-    for (const fs::path& folder : splitFolders(std::getenv("XDG_CONFIG_DIRS"), {"/etc/xdg"})) folders.push_back(folder);
-    for (fs::path& folder : folders) folder /= "autostart";
-    return folders;
+    return xdgFolders("XDG_CONFIG_HOME", ".config", "XDG_CONFIG_DIRS", {"/etc/xdg"}, "autostart");
 }
 
 std::vector<fs::path> ClaudeDesktopControl::folders() const {
