@@ -66,6 +66,8 @@ struct IMAPConnection::Impl {
 
     bool usable() const { return stream && !closed && !broken; }
 
+    void connect(std::optional<std::vector<tcp::endpoint>> endpoints);
+
     // Runs one network step to its end or to the expiry of the time-out, whichever comes first.
     // On expiry the pending operation is cut off by closing the socket; its late outcome is dropped.
     void runStep(asio::awaitable<void> step) {
@@ -113,9 +115,16 @@ struct IMAPConnection::Impl {
         return text;
     }
 
-    asio::awaitable<void> open() {
-        auto [resolveError, endpoints] = co_await resolver.async_resolve(host, std::to_string(port), asTuple);
-        if (resolveError) throw IMAPError::connectionFailed(resolveError.message());
+    // Resolves the host name unless `given` holds the addresses to try.
+    asio::awaitable<void> open(std::optional<std::vector<tcp::endpoint>> given) {
+        std::vector<tcp::endpoint> endpoints;
+        if (given) {
+            endpoints = std::move(*given);
+        } else {
+            auto [resolveError, results] = co_await resolver.async_resolve(host, std::to_string(port), asTuple);
+            if (resolveError) throw IMAPError::connectionFailed(resolveError.message());
+            for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+        }
         auto [connectError, endpoint] = co_await asio::async_connect(stream->lowest_layer(), endpoints, asTuple);
         if (connectError) throw IMAPError::connectionFailed(connectError.message());
         auto [handshakeError] = co_await stream->async_handshake(asio::ssl::stream_base::client, asTuple);
@@ -171,7 +180,26 @@ IMAPConnection::~IMAPConnection() {
 }
 
 void IMAPConnection::connect() {
+    impl_->connect(std::nullopt);
+}
+
+void IMAPConnection::connectTo(const std::vector<std::string>& addresses) {
     Impl& c = *impl_;
+    if (c.port < 0 || c.port > 65535) {
+        throw IMAPError::connectionFailed("invalid port " + std::to_string(c.port));
+    }
+    std::vector<tcp::endpoint> endpoints;
+    for (const std::string& address : addresses) {
+        error_code ec;
+        const auto parsed = asio::ip::make_address(address, ec);
+        if (ec) throw IMAPError::connectionFailed(ec.message());
+        endpoints.emplace_back(parsed, static_cast<unsigned short>(c.port));
+    }
+    c.connect(std::move(endpoints));
+}
+
+void IMAPConnection::Impl::connect(std::optional<std::vector<tcp::endpoint>> endpoints) {
+    Impl& c = *this;
     if (c.port < 0 || c.port > 65535) {
         throw IMAPError::connectionFailed("invalid port " + std::to_string(c.port));
     }
@@ -201,7 +229,7 @@ void IMAPConnection::connect() {
         throw IMAPError::connectionFailed(e.code().message());
     }
     try {
-        c.runStep(c.open());
+        c.runStep(c.open(std::move(endpoints)));
     } catch (...) {
         c.abort();
         c.closed = true;

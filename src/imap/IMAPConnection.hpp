@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mossgate {
 
@@ -30,6 +31,11 @@ class IMAPConnection {
     // Resolves, connects and completes the TLS handshake, all within one time-out.
     // IMAPError::connectionFailed (also for a port outside 0...65535), timeout.
     void connect();
+
+    // As connect, with these IP addresses in place of those the host name resolves to; the host
+    // name still names the server for SNI and the certificate check. An address that does not read
+    // as one: IMAPError::connectionFailed, before any network activity.
+    void connectTo(const std::vector<std::string>& addresses);
 
     // Sends all bytes. IMAPError::connectionFailed, timeout, connectionClosed (broken or closed).
     void sendBytes(std::string_view data);
