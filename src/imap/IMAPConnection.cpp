@@ -1,5 +1,8 @@
 // The only translation unit of the client that includes Asio and OpenSSL: each network step is
 // a coroutine on this connection's own event loop, raced against a steady timer.
+//
+// Opening races the server's addresses (Happy Eyeballs, RFC 8305), so an address that never
+// answers, a broken IPv6 route say, costs a moment rather than the whole time-out.
 
 #include "imap/IMAPConnection.hpp"
 
@@ -7,10 +10,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -20,8 +23,10 @@
 #include <boost/asio/write.hpp>
 #include <deque>
 #include <exception>
+#include <list>
 #include <optional>
 
+#include "imap/ConnectionAttemptOrder.hpp"
 #include "imap/IMAPError.hpp"
 #include "imap/IMAPLineReader.hpp"
 
@@ -38,6 +43,9 @@ constexpr auto asTuple = asio::as_tuple(asio::use_awaitable);
 // What is read ahead before a command at most: a server that keeps sending unasked must not hold
 // the command back; the rest stays on the socket for the regular reads.
 constexpr std::size_t maxReadAheadBytes = std::size_t{1} << 20;
+
+// How long a connection attempt goes unanswered before the next address is tried beside it.
+constexpr std::chrono::milliseconds connectionAttemptDelay{250};
 
 bool isIPAddress(const std::string& host) {
     error_code ec;
@@ -64,7 +72,22 @@ struct IMAPConnection::Impl {
     bool broken = false;
     bool closed = false;
 
+    // One TCP connection of the race that opens the connection. Attempts stay in the list until
+    // the connection goes, since a closed attempt's completion may still be on its way.
+    struct Attempt {
+        explicit Attempt(asio::io_context& io) : socket(io) {}
+        tcp::socket socket;
+        bool pending = true;
+        error_code error;
+    };
+    std::list<Attempt> attempts;
+    Attempt* winner = nullptr;         // the first attempt to connect
+    asio::steady_timer raceEvent{io};  // woken by every attempt's outcome, and by abort
+    bool cutOff = false;               // abort ran: no further attempt starts
+
     bool usable() const { return stream && !closed && !broken; }
+
+    void connect(std::optional<std::vector<tcp::endpoint>> endpoints);
 
     // Runs one network step to its end or to the expiry of the time-out, whichever comes first.
     // On expiry the pending operation is cut off by closing the socket; its late outcome is dropped.
@@ -93,7 +116,10 @@ struct IMAPConnection::Impl {
     }
 
     void abort() noexcept {
+        cutOff = true;
         resolver.cancel();
+        closeAttempts();
+        raceEvent.cancel();
         if (stream) {
             error_code ec;
             stream->lowest_layer().cancel(ec);
@@ -113,11 +139,72 @@ struct IMAPConnection::Impl {
         return text;
     }
 
-    asio::awaitable<void> open() {
-        auto [resolveError, endpoints] = co_await resolver.async_resolve(host, std::to_string(port), asTuple);
-        if (resolveError) throw IMAPError::connectionFailed(resolveError.message());
-        auto [connectError, endpoint] = co_await asio::async_connect(stream->lowest_layer(), endpoints, asTuple);
-        if (connectError) throw IMAPError::connectionFailed(connectError.message());
+    void closeAttempts() noexcept {
+        for (Attempt& attempt : attempts) {
+            error_code ec;
+            attempt.socket.close(ec);
+        }
+    }
+
+    void startAttempt(const tcp::endpoint& endpoint) {
+        Attempt& attempt = attempts.emplace_back(io);
+        attempt.socket.async_connect(endpoint, [this, &attempt](error_code ec) {
+            attempt.pending = false;
+            attempt.error = ec;
+            if (!ec && !winner && !cutOff && attempt.socket.is_open()) {
+                winner = &attempt;
+            } else {
+                // Failed, or connected after another attempt had won.
+                error_code ignored;
+                attempt.socket.close(ignored);
+            }
+            raceEvent.cancel();
+        });
+    }
+
+    // Starts a connection to the first endpoint, and to the next one when the attempt started last
+    // has failed or has gone unanswered for the attempt delay, and so on. The first to connect
+    // becomes the stream's socket; every other attempt is closed at once.
+    asio::awaitable<void> race(std::vector<tcp::endpoint> endpoints) {
+        if (endpoints.empty()) throw IMAPError::connectionFailed(error_code(asio::error::not_found).message());
+        // However the race ends (won, lost, cut off by the time-out or by an exception), only the
+        // winner's socket stays open.
+        struct CloseAttempts {
+            Impl& c;
+            ~CloseAttempts() { c.closeAttempts(); }
+        } closeAttemptsOnExit{*this};
+        std::size_t next = 0;
+        auto nextStart = std::chrono::steady_clock::now();
+        for (;;) {
+            if (cutOff) throw IMAPError::timeout();
+            if (winner) break;
+            const bool lastFailed = attempts.empty() || !attempts.back().pending;
+            if (next < endpoints.size() && (lastFailed || std::chrono::steady_clock::now() >= nextStart)) {
+                startAttempt(endpoints[next++]);
+                nextStart = std::chrono::steady_clock::now() + connectionAttemptDelay;
+                continue;
+            }
+            if (std::none_of(attempts.begin(), attempts.end(), [](const Attempt& a) { return a.pending; })) {
+                throw IMAPError::connectionFailed(attempts.back().error.message());
+            }
+            raceEvent.expires_at(next < endpoints.size() ? nextStart : asio::steady_timer::time_point::max());
+            co_await raceEvent.async_wait(asTuple);
+        }
+        stream->next_layer() = std::move(winner->socket);
+    }
+
+    // Resolves the host name unless `given` holds the addresses to try.
+    asio::awaitable<void> open(std::optional<std::vector<tcp::endpoint>> given) {
+        std::vector<tcp::endpoint> endpoints;
+        if (given) {
+            endpoints = std::move(*given);
+        } else {
+            auto [resolveError, results] = co_await resolver.async_resolve(host, std::to_string(port), asTuple);
+            if (resolveError) throw IMAPError::connectionFailed(resolveError.message());
+            for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+        }
+        co_await race(
+            connectionAttemptOrder(std::move(endpoints), [](const tcp::endpoint& e) { return e.address().is_v6(); }));
         auto [handshakeError] = co_await stream->async_handshake(asio::ssl::stream_base::client, asTuple);
         if (handshakeError) throw IMAPError::connectionFailed(describeTLSFailure(handshakeError));
     }
@@ -171,7 +258,26 @@ IMAPConnection::~IMAPConnection() {
 }
 
 void IMAPConnection::connect() {
+    impl_->connect(std::nullopt);
+}
+
+void IMAPConnection::connectTo(const std::vector<std::string>& addresses) {
     Impl& c = *impl_;
+    if (c.port < 0 || c.port > 65535) {
+        throw IMAPError::connectionFailed("invalid port " + std::to_string(c.port));
+    }
+    std::vector<tcp::endpoint> endpoints;
+    for (const std::string& address : addresses) {
+        error_code ec;
+        const auto parsed = asio::ip::make_address(address, ec);
+        if (ec) throw IMAPError::connectionFailed(ec.message());
+        endpoints.emplace_back(parsed, static_cast<unsigned short>(c.port));
+    }
+    c.connect(std::move(endpoints));
+}
+
+void IMAPConnection::Impl::connect(std::optional<std::vector<tcp::endpoint>> endpoints) {
+    Impl& c = *this;
     if (c.port < 0 || c.port > 65535) {
         throw IMAPError::connectionFailed("invalid port " + std::to_string(c.port));
     }
@@ -201,7 +307,7 @@ void IMAPConnection::connect() {
         throw IMAPError::connectionFailed(e.code().message());
     }
     try {
-        c.runStep(c.open());
+        c.runStep(c.open(std::move(endpoints)));
     } catch (...) {
         c.abort();
         c.closed = true;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mossgate {
 
@@ -27,9 +28,18 @@ class IMAPConnection {
     IMAPConnection(const IMAPConnection&) = delete;
     IMAPConnection& operator=(const IMAPConnection&) = delete;
 
-    // Resolves, connects and completes the TLS handshake, all within one time-out.
-    // IMAPError::connectionFailed (also for a port outside 0...65535), timeout.
+    // Resolves, connects and completes the TLS handshake, all within one time-out. The addresses
+    // are raced: IPv6 and IPv4 in turn from the first address's family on, the next started once the
+    // one before has failed or gone unanswered for 250 ms; the first to connect takes the TLS
+    // handshake and the others are closed at once.
+    // IMAPError::connectionFailed (also for a port outside 0...65535; when every address failed,
+    // with the last one's reason), timeout.
     void connect();
+
+    // As connect, with these IP addresses in place of those the host name resolves to; the host
+    // name still names the server for SNI and the certificate check. An address that does not read
+    // as one: IMAPError::connectionFailed, before any network activity.
+    void connectTo(const std::vector<std::string>& addresses);
 
     // Sends all bytes. IMAPError::connectionFailed, timeout, connectionClosed (broken or closed).
     void sendBytes(std::string_view data);

@@ -194,7 +194,7 @@ std::string certificateDir() {
 
 }  // namespace
 
-ScriptedTLSServer::ScriptedTLSServer(Script script, Mode mode, std::string certificate)
+ScriptedTLSServer::ScriptedTLSServer(Script script, Mode mode, std::string certificate, const std::string& address)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     std::string dir = certificateDir();
@@ -202,7 +202,7 @@ ScriptedTLSServer::ScriptedTLSServer(Script script, Mode mode, std::string certi
     s.tls.use_private_key_file(dir + "/" + certificate + ".key", asio::ssl::context::pem);
     s.stream.emplace(s.io, s.tls);
 
-    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    tcp::endpoint endpoint(asio::ip::make_address(address), 0);
     s.acceptor.open(endpoint.protocol());
     s.acceptor.bind(endpoint);
     s.acceptor.listen(1);

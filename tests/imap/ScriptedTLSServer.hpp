@@ -1,6 +1,6 @@
 #pragma once
 
-// An in-process TLS server on 127.0.0.1 for faults a real server will not produce on demand.
+// An in-process TLS server on 127.0.0.1 (or another local address) for faults a real server will not produce on demand.
 // It accepts one connection and runs a script on it in a thread of its own: the script sends the
 // server's bytes and reads the client's, so a test reads like a transcript. Everything the client
 // sent is kept for assertions. Certificates come from MOSSGATE_TEST_CERT_DIR (the tls_certs
@@ -46,8 +46,10 @@ class ScriptedTLSServer {
     };
     using Script = std::function<void(ScriptedPeer&)>;
 
-    // certificate: "server" (localhost, 127.0.0.1) or "mismatch" (another host name).
-    explicit ScriptedTLSServer(Script script, Mode mode = Mode::tls, std::string certificate = "server");
+    // certificate: "server" (localhost, 127.0.0.1) or "mismatch" (another host name). The server
+    // listens on `address` and a port the kernel picks.
+    explicit ScriptedTLSServer(Script script, Mode mode = Mode::tls, std::string certificate = "server",
+                               const std::string& address = "127.0.0.1");
     // Cuts the connection if the script still runs, and waits for the thread.
     ~ScriptedTLSServer();
 

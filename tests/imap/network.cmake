@@ -18,3 +18,8 @@ mossgate_test(NAME imap_client_dovecot_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/IMAPClientDovecotTests.cpp
   LIBS mossgate_imap LABELS integration)
 mossgate_use_dovecot(imap_client_dovecot_tests dovecot dovecot_nomove)
+
+mossgate_test(NAME imap_connection_opening_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/IMAPConnectionOpeningTests.cpp
+  LIBS mossgate_imap mossgate_scripted_tls_server)
+mossgate_use_test_ca(imap_connection_opening_tests)
