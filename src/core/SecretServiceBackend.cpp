@@ -11,6 +11,7 @@
 
 #include "core/KeychainBackend.hpp"
 #include "core/MossgateConstants.hpp"
+#include "core/SessionBus.hpp"
 
 #include <dlfcn.h>
 #include <glib.h>
@@ -221,6 +222,18 @@ KeychainResult failure(const SecretLibrary& lib, GError* raw) {
     return result;
 }
 
+// The service could not be had. Without a session bus GLib answers with the end of its own search
+// (an X11 autolaunch, which cannot work for a helper started by an MCP client); the user learns
+// instead what was looked for and what to do. Errors over a bus that was found keep their text.
+KeychainResult unreachable(const SecretLibrary& lib, GError* raw) {
+    if (!raw) return {KeychainStatus::notAvailable, {}, std::nullopt};
+    if (!SessionBus::isAnnounced() && (raw->domain == lib.ioErrorQuark() || raw->domain == lib.spawnErrorQuark())) {
+        lib.errorFree(raw);
+        return {KeychainStatus::notAvailable, SessionBus::notFoundMessage(), std::nullopt};
+    }
+    return failure(lib, raw);
+}
+
 // Without libsecret there is no way to the Secret Service: the same answer as when it
 // cannot be reached.
 KeychainResult unavailable(const SecretLibrary& lib) {
@@ -277,8 +290,7 @@ struct Matches {
 KeychainResult findUnlocking(const SecretLibrary& lib, const KeychainQuery& query, bool all, Matches& out) {
     GError* error = nullptr;
     out.service.reset(lib.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-    if (!out.service)
-        return error ? failure(lib, error) : KeychainResult{KeychainStatus::notAvailable, {}, std::nullopt};
+    if (!out.service) return unreachable(lib, error);
     const Attributes table = attributes(lib, query);
     auto search = [&] {
         gchar** unlocked = nullptr;
@@ -363,6 +375,9 @@ class SecretServiceBackend final : public KeychainBackend {
         std::unique_ptr<SecretValue, ValueUnref> value(
             lib.valueNew(data.data(), static_cast<gssize>(data.size()), "text/plain"));
         GError* error = nullptr;
+        // The service the store goes through, had first so that a missing bus reads as such.
+        const Service service(lib.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+        if (!service) return unreachable(lib, error);
         const Attributes table = attributes(lib, query);
         if (!lib.storeBinary(schema(), table.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
                              &error))
