@@ -692,7 +692,8 @@ void AppState::refreshClaudeDesktopInstalled() {
 
 void AppState::setupClaudeDesktop() {
     try {
-        ClaudeDesktopConfigFile::install(deps_.settings.claudeDesktopConfigFile, cliHelperPath().toStdString());
+        ClaudeDesktopConfigFile::install(deps_.settings.claudeDesktopConfigFile, cliHelperPath().toStdString(),
+                                         store_.configHomeForClients());
     } catch (...) {
         AppLogger::error(Category::app, "Claude Desktop install failed");
         showToast(tr("Couldn't connect. Make sure Claude Desktop is installed."));
@@ -762,7 +763,8 @@ void AppState::copyMCPConfig() {
 }
 
 QString AppState::mcpConfigJSON() const {
-    return toQString(ClientConfigBlock::block(cliHelperPath().toStdString()).prettyString());
+    return toQString(
+        ClientConfigBlock::block(cliHelperPath().toStdString(), store_.configHomeForClients()).prettyString());
 }
 
 void AppState::openSetting(const std::string& address) {

@@ -76,7 +76,8 @@ bool listsServer(std::string_view text) {
     return servers->objectValue()->contains(ClientConfigBlock::serverName);
 }
 
-std::optional<std::string> merged(const std::optional<std::string>& text, const std::string& helperPath) {
+std::optional<std::string> merged(const std::optional<std::string>& text, const std::string& helperPath,
+                                  const std::optional<fs::path>& configHome) {
     JSONValue::Object root;
     if (text) {
         if (!integersFit(*text)) return std::nullopt;
@@ -89,7 +90,7 @@ std::optional<std::string> merged(const std::optional<std::string>& text, const 
         if (!found->second.objectValue()) return std::nullopt;
         servers = *found->second.objectValue();
     }
-    servers[std::string(ClientConfigBlock::serverName)] = ClientConfigBlock::serverEntry(helperPath);
+    servers[std::string(ClientConfigBlock::serverName)] = ClientConfigBlock::serverEntry(helperPath, configHome);
     root["mcpServers"] = JSONValue(std::move(servers));
     return JSONValue(std::move(root)).prettyString();
 }
@@ -100,7 +101,7 @@ bool fileListsServer(const fs::path& file) {
            listsServer(read.bytes);
 }
 
-void install(const fs::path& file, const std::string& helperPath) {
+void install(const fs::path& file, const std::string& helperPath, const std::optional<fs::path>& configHome) {
     using Status = AtomicFile::ReadResult::Status;
     const fs::path target = AtomicFile::resolveLinks(file);
     const AtomicFile::ReadResult read = AtomicFile::read(target, maxFileBytes);
@@ -116,15 +117,17 @@ void install(const fs::path& file, const std::string& helperPath) {
             mode = 0666 & ~mask;
             break;
         }
-        case Status::unopenable: fail("cannot read " + target.string());
-        case Status::notRegular: fail(target.string() + " is not a regular file");
+        case Status::unopenable:
+            fail("cannot read " + target.string());
+        case Status::notRegular:
+            fail(target.string() + " is not a regular file");
         case Status::read:
             if (read.bytes.size() > maxFileBytes) fail(target.string() + " is too large");
             text = read.bytes;
             mode = read.mode;
             break;
     }
-    const auto next = merged(text, helperPath);
+    const auto next = merged(text, helperPath, configHome);
     if (!next) fail(target.string() + " is not a configuration this app can rewrite");
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);

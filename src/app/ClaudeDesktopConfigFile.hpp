@@ -16,10 +16,12 @@ std::filesystem::path defaultLocation();
 // True when the text is a JSON object whose "mcpServers" object has a "mossgate-mcp" member.
 bool listsServer(std::string_view text);
 
-// The whole file with our entry added or replaced, pretty-printed; none when the text must not be
-// rewritten: not JSON, not an object, "mcpServers" not an object, or a number our JSON tree cannot
-// hold exactly (an integer beyond 64 bits). `text` none means there is no file yet.
-std::optional<std::string> merged(const std::optional<std::string>& text, const std::string& helperPath);
+// The whole file with our entry (ClientConfigBlock::serverEntry) added or replaced, pretty-printed;
+// none when the text must not be rewritten: not JSON, not an object, "mcpServers" not an object, or
+// a number our JSON tree cannot hold exactly (an integer beyond 64 bits). `text` none means there is
+// no file yet.
+std::optional<std::string> merged(const std::optional<std::string>& text, const std::string& helperPath,
+                                  const std::optional<std::filesystem::path>& configHome);
 
 // Whether the file at `file` lists the server; every failure reads as false.
 bool fileListsServer(const std::filesystem::path& file);
@@ -27,6 +29,7 @@ bool fileListsServer(const std::filesystem::path& file);
 // Merges the entry into the file. A symbolic link is followed and the file it points to is
 // replaced; the permission bits are kept; missing folders are created. Throws
 // std::runtime_error (the file untouched) on any failure.
-void install(const std::filesystem::path& file, const std::string& helperPath);
+void install(const std::filesystem::path& file, const std::string& helperPath,
+             const std::optional<std::filesystem::path>& configHome);
 
 }  // namespace mossgate::ClaudeDesktopConfigFile

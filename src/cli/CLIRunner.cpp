@@ -182,7 +182,8 @@ int status() {
 }
 
 int printConfig() {
-    printOut(ClientConfigBlock::block(ownExecutablePath()).prettyString());
+    printOut(
+        ClientConfigBlock::block(ownExecutablePath(), ConfigStore::shared().configHomeForClients()).prettyString());
     printErr("");
     printErr("# Add the block above to your MCP client config.");
     printErr("# (This output never contains your app password.)");

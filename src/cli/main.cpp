@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/CLIRunner.hpp"
+#include "core/SessionBus.hpp"
 
 namespace {
 
@@ -28,6 +29,8 @@ void holdStandardDescriptors() {
 
 int main(int argc, char** argv) {
     holdStandardDescriptors();
+    // MCP clients start us without the session bus's address: the keyring is reached through it.
+    mossgate::SessionBus::announce();
     mossgate::CLIRunner::setInvocationName(argc > 0 && argv[0] ? argv[0] : "");
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::exit(mossgate::CLIRunner::run(args));

@@ -225,6 +225,19 @@ fs::path ConfigStore::defaultDirectory() {
     return configHome() / kFolderName;
 }
 
+std::optional<fs::path> ConfigStore::configHomeForClients() const {
+    if (directory_.filename() != kFolderName) return std::nullopt;
+    const fs::path home = directory_.parent_path().lexically_normal();
+    // The helper takes no relative XDG_CONFIG_HOME.
+    if (!home.is_absolute()) return std::nullopt;
+    const fs::path standard = (homeDirectory() / ".config").lexically_normal();
+    if (home == standard) return std::nullopt;
+    // The same folder by another name (a link to ~/.config) needs no telling either.
+    std::error_code ec;
+    if (fs::equivalent(home, standard, ec)) return std::nullopt;
+    return home;
+}
+
 std::optional<AppConfig> ConfigStore::decode(std::string_view bytes) {
     if (!nestingWithin(bytes, kMaxNesting)) return std::nullopt;
     const json root = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);

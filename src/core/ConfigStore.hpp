@@ -35,6 +35,11 @@ class ConfigStore {
     static std::filesystem::path configHome();
 
     const std::filesystem::path& directory() const { return directory_; }
+    // The XDG_CONFIG_HOME that an AI client must give the helper for it to find this store's file.
+    // None when the helper finds the file without it: the folder is the default one (~/.config,
+    // also what a relative XDG_CONFIG_HOME comes to). None too for a folder that no such value
+    // names, one not called "com.brackwell.mossgate".
+    std::optional<std::filesystem::path> configHomeForClients() const;
     std::filesystem::path configURL() const { return directory_ / "config.json"; }
 
     AppConfig load() const;

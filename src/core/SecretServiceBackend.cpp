@@ -11,6 +11,7 @@
 
 #include "core/KeychainBackend.hpp"
 #include "core/MossgateConstants.hpp"
+#include "core/SessionBus.hpp"
 
 #include <dlfcn.h>
 #include <glib.h>
@@ -53,17 +54,22 @@ struct SecretLibrary {
     decltype(&::g_main_context_iteration) iteration = nullptr;
     decltype(&::g_variant_new) variantNew = nullptr;
     decltype(&::g_variant_unref) variantUnref = nullptr;
+    decltype(&::g_variant_get_child_value) variantChild = nullptr;
+    decltype(&::g_variant_lookup_value) variantLookup = nullptr;
     decltype(&::g_dbus_proxy_get_connection) proxyConnection = nullptr;
     decltype(&::g_dbus_proxy_get_name) proxyName = nullptr;
+    decltype(&::g_dbus_proxy_get_object_path) proxyObjectPath = nullptr;
+    decltype(&::g_dbus_proxy_get_interface_name) proxyInterface = nullptr;
     decltype(&::g_dbus_connection_call_sync) callSync = nullptr;
     decltype(&::g_dbus_error_strip_remote_error) stripRemoteError = nullptr;
     decltype(&::secret_password_storev_binary_sync) storeBinary = nullptr;
     decltype(&::secret_service_get_sync) serviceGet = nullptr;
     decltype(&::secret_service_get_session_dbus_path) sessionPath = nullptr;
+    decltype(&::secret_service_ensure_session_sync) ensureSession = nullptr;
+    decltype(&::secret_service_decode_dbus_secret) decodeSecret = nullptr;
     decltype(&::secret_service_search_for_dbus_paths_sync) searchPaths = nullptr;
     decltype(&::secret_service_unlock_dbus_paths) unlockPaths = nullptr;
     decltype(&::secret_service_unlock_dbus_paths_finish) unlockPathsFinish = nullptr;
-    decltype(&::secret_service_get_secret_for_dbus_path_sync) secretAtPath = nullptr;
     decltype(&::secret_service_delete_item_dbus_path_sync) deleteAtPath = nullptr;
 
     // Why the library could not be used; empty once it is loaded.
@@ -111,17 +117,22 @@ SecretLibrary loadSecretLibrary() {
     bind(lib.iteration, "g_main_context_iteration");
     bind(lib.variantNew, "g_variant_new");
     bind(lib.variantUnref, "g_variant_unref");
+    bind(lib.variantChild, "g_variant_get_child_value");
+    bind(lib.variantLookup, "g_variant_lookup_value");
     bind(lib.proxyConnection, "g_dbus_proxy_get_connection");
     bind(lib.proxyName, "g_dbus_proxy_get_name");
+    bind(lib.proxyObjectPath, "g_dbus_proxy_get_object_path");
+    bind(lib.proxyInterface, "g_dbus_proxy_get_interface_name");
     bind(lib.callSync, "g_dbus_connection_call_sync");
     bind(lib.stripRemoteError, "g_dbus_error_strip_remote_error");
     bind(lib.storeBinary, "secret_password_storev_binary_sync");
     bind(lib.serviceGet, "secret_service_get_sync");
     bind(lib.sessionPath, "secret_service_get_session_dbus_path");
+    bind(lib.ensureSession, "secret_service_ensure_session_sync");
+    bind(lib.decodeSecret, "secret_service_decode_dbus_secret");
     bind(lib.searchPaths, "secret_service_search_for_dbus_paths_sync");
     bind(lib.unlockPaths, "secret_service_unlock_dbus_paths");
     bind(lib.unlockPathsFinish, "secret_service_unlock_dbus_paths_finish");
-    bind(lib.secretAtPath, "secret_service_get_secret_for_dbus_path_sync");
     bind(lib.deleteAtPath, "secret_service_delete_item_dbus_path_sync");
     if (!lib.loadError.empty()) return lib;
     // GLib writes its debug and info lines to standard output by default, which belongs to
@@ -167,6 +178,9 @@ struct ObjectUnref {
 struct StrvFree {
     void operator()(gchar** paths) const { secretLibrary().strfreev(paths); }
 };
+struct VariantUnref {
+    void operator()(GVariant* variant) const { secretLibrary().variantUnref(variant); }
+};
 
 using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
 
@@ -206,6 +220,18 @@ KeychainResult failure(const SecretLibrary& lib, GError* raw) {
         result.status = KeychainStatus::internalComponent;
     }
     return result;
+}
+
+// The service could not be had. Without a session bus GLib answers with the end of its own search
+// (an X11 autolaunch, which cannot work for a helper started by an MCP client); the user learns
+// instead what was looked for and what to do. Errors over a bus that was found keep their text.
+KeychainResult unreachable(const SecretLibrary& lib, GError* raw) {
+    if (!raw) return {KeychainStatus::notAvailable, {}, std::nullopt};
+    if (!SessionBus::isAnnounced() && (raw->domain == lib.ioErrorQuark() || raw->domain == lib.spawnErrorQuark())) {
+        lib.errorFree(raw);
+        return {KeychainStatus::notAvailable, SessionBus::notFoundMessage(), std::nullopt};
+    }
+    return failure(lib, raw);
 }
 
 // Without libsecret there is no way to the Secret Service: the same answer as when it
@@ -264,8 +290,7 @@ struct Matches {
 KeychainResult findUnlocking(const SecretLibrary& lib, const KeychainQuery& query, bool all, Matches& out) {
     GError* error = nullptr;
     out.service.reset(lib.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-    if (!out.service)
-        return error ? failure(lib, error) : KeychainResult{KeychainStatus::notAvailable, {}, std::nullopt};
+    if (!out.service) return unreachable(lib, error);
     const Attributes table = attributes(lib, query);
     auto search = [&] {
         gchar** unlocked = nullptr;
@@ -301,6 +326,45 @@ KeychainResult lockedRefusal(const SecretLibrary& lib, SecretService* service, c
     return failure(lib, error);
 }
 
+// A GVariantType is its type string; G_VARIANT_TYPE would call into GLib, which is reached only
+// through the loaded library.
+const GVariantType* variantType(const char* typeString) {
+    return reinterpret_cast<const GVariantType*>(typeString);
+}
+
+// The item's secret from the service's GetSecrets, with the reply released here: libsecret 0.20's
+// secret_service_get_secret_for_dbus_path_sync keeps every reply, and the encoded secret in it, for
+// the life of the process. libsecret decodes into its secure memory (cleared when freed) where it can
+// lock some; the reply holds the secret as the session encodes it (encrypted, in the AES session
+// that libsecret opens when it can).
+KeychainResult readSecret(const SecretLibrary& lib, SecretService* service, const gchar* path) {
+    GError* error = nullptr;
+    if (!lib.sessionPath(service) && !lib.ensureSession(service, nullptr, &error))
+        return error ? failure(lib, error) : KeychainResult{KeychainStatus::internalComponent, {}, std::nullopt};
+    auto* proxy = reinterpret_cast<GDBusProxy*>(service);
+    const gchar* const items[] = {path, nullptr};
+    lib.secretErrorQuark();  // maps the Secret Service's D-Bus errors onto libsecret's codes
+    const std::unique_ptr<GVariant, VariantUnref> reply(
+        lib.callSync(lib.proxyConnection(proxy), lib.proxyName(proxy), lib.proxyObjectPath(proxy),
+                     lib.proxyInterface(proxy), "GetSecrets", lib.variantNew("(^aoo)", items, lib.sessionPath(service)),
+                     variantType("(a{o(oayays)})"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &error));
+    if (!reply) {
+        if (!error) return {KeychainStatus::internalComponent, {}, std::nullopt};
+        lib.stripRemoteError(error);
+        return failure(lib, error);
+    }
+    const std::unique_ptr<GVariant, VariantUnref> secrets(lib.variantChild(reply.get(), 0));
+    // An item locked meanwhile is left out of the answer.
+    const std::unique_ptr<GVariant, VariantUnref> encoded(
+        lib.variantLookup(secrets.get(), path, variantType("(oayays)")));
+    if (!encoded) return {KeychainStatus::success, {}, std::nullopt};
+    const std::unique_ptr<SecretValue, ValueUnref> value(lib.decodeSecret(service, encoded.get()));
+    if (!value) return {KeychainStatus::success, {}, std::nullopt};
+    gsize length = 0;
+    const gchar* bytes = lib.valueGet(value.get(), &length);
+    return {KeychainStatus::success, {}, std::string(bytes ? bytes : "", bytes ? length : 0)};
+}
+
 class SecretServiceBackend final : public KeychainBackend {
   public:
     KeychainResult add(const KeychainQuery& query, std::string_view data) override {
@@ -311,6 +375,9 @@ class SecretServiceBackend final : public KeychainBackend {
         std::unique_ptr<SecretValue, ValueUnref> value(
             lib.valueNew(data.data(), static_cast<gssize>(data.size()), "text/plain"));
         GError* error = nullptr;
+        // The service the store goes through, had first so that a missing bus reads as such.
+        const Service service(lib.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+        if (!service) return unreachable(lib, error);
         const Attributes table = attributes(lib, query);
         if (!lib.storeBinary(schema(), table.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
                              &error))
@@ -329,14 +396,7 @@ class SecretServiceBackend final : public KeychainBackend {
             if (any(matches.locked)) return lockedRefusal(lib, matches.service.get(), matches.locked.get()[0]);
             return {KeychainStatus::itemNotFound, {}, std::nullopt};
         }
-        GError* error = nullptr;
-        const std::unique_ptr<SecretValue, ValueUnref> value(
-            lib.secretAtPath(matches.service.get(), matches.unlocked.get()[0], nullptr, &error));
-        if (error) return failure(lib, error);
-        if (!value) return {KeychainStatus::success, {}, std::nullopt};
-        gsize length = 0;
-        const gchar* bytes = lib.valueGet(value.get(), &length);
-        return {KeychainStatus::success, {}, std::string(bytes ? bytes : "", bytes ? length : 0)};
+        return readSecret(lib, matches.service.get(), matches.unlocked.get()[0]);
     }
 
     KeychainResult remove(const KeychainQuery& query) override {

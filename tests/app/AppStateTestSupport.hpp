@@ -225,6 +225,7 @@ struct StateFixture {
     std::shared_ptr<KeychainBackend> keychainOverride;  // used in place of keychainBackend when set
     std::optional<IMAPClientFactory> factoryOverride;
     AppState::Settings settings;
+    std::optional<fs::path> configFolder;  // the configuration folder, when not configDir()
 
     StateFixture() {
         settings.claudeDesktopConfigFile = claudeFile();
@@ -233,7 +234,7 @@ struct StateFixture {
 
     fs::path configDir() const { return dir.path() / "config"; }
     fs::path claudeFile() const { return dir.path() / "claude-home" / "Claude" / "claude_desktop_config.json"; }
-    ConfigStore store() const { return ConfigStore(configDir()); }
+    ConfigStore store() const { return ConfigStore(configFolder.value_or(configDir())); }
     KeychainStore keychain() const {
         return KeychainStore("com.brackwell.mossgate.apptest", std::nullopt,
                              keychainOverride ? keychainOverride : keychainBackend);

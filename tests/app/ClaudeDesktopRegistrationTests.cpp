@@ -192,9 +192,10 @@ TEST(RegistrationStatus, ReadsAsRegisteredOnlyForAServerMapListingUs) {
 
 // The texts that are copied
 
-// What print-config prints, with its own path in place of `path`.
-std::string printConfigWith(const std::string& path) {
-    std::FILE* pipe = ::popen(MOSSGATE_CLI_PATH " print-config 2>/dev/null", "r");
+// What print-config prints, with its own path in place of `path`, run with `environment` ("env"'s
+// arguments: -u NAME to unset, NAME=value to set).
+std::string printConfigWith(const std::string& path, const std::string& environment) {
+    std::FILE* pipe = ::popen(("env " + environment + " " MOSSGATE_CLI_PATH " print-config 2>/dev/null").c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     std::string out;
     char buffer[512];
@@ -207,13 +208,50 @@ std::string printConfigWith(const std::string& path) {
     return out;
 }
 
-TEST_F(Registration, TheConfigBlockIsPrintConfigsApartFromThePathAndTheLineFeed) {
-    auto state = f.makeState();
-    EXPECT_EQ(state->mcpConfigJSON().toStdString() + "\n", printConfigWith(helper));
-    state->copyMCPConfig();
-    ASSERT_EQ(f.desktop->copied.size(), 1u);
-    EXPECT_EQ(f.desktop->copied.back(), state->mcpConfigJSON().toStdString());
-    EXPECT_EQ(state->toast(), "Copied the connection config.");
+// The app and the helper in one HOME, the configuration folder in the default place or elsewhere
+// (XDG_CONFIG_HOME): the entry written into Claude Desktop's file, the copied block and print-config
+// carry the folder exactly when it is not the default, since clients start the helper without it.
+TEST_F(Registration, TheBlocksCarryTheConfigurationFolderOnlyWhenItIsNotTheDefault) {
+    const fs::path home = f.dir.path() / "home";
+    const char* savedHome = std::getenv("HOME");
+    const std::string restoreHome = savedHome ? savedHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    struct Case {
+        const char* name;
+        fs::path configHome;
+        std::string environment;  // print-config's
+        bool passed;
+    };
+    const std::vector<Case> cases = {
+        {"default", home / ".config", "-u XDG_CONFIG_HOME HOME=" + home.string(), false},
+        {"default, named", home / ".config",
+         "HOME=" + home.string() + " XDG_CONFIG_HOME=" + (home / ".config").string(), false},
+        {"relative", home / ".config", "HOME=" + home.string() + " XDG_CONFIG_HOME=relative/config", false},
+        {"elsewhere", f.dir.path() / "settings",
+         "HOME=" + home.string() + " XDG_CONFIG_HOME=" + (f.dir.path() / "settings").string(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.configFolder = c.configHome / "com.brackwell.mossgate";
+        fs::remove(f.claudeFile());
+        JSONValue::Object entry{{"args", JSONValue::strings({"serve"})}, {"command", helper}};
+        if (c.passed) entry.emplace("env", JSONValue::Object{{"XDG_CONFIG_HOME", c.configHome.string()}});
+
+        auto state = f.makeState();
+        state->setupClaudeDesktop();
+        // Compared in the pretty form (keys sorted), so that a failure shows both texts.
+        EXPECT_EQ((*(*JSONValue::parse(readFile(f.claudeFile()))["mcpServers"])["mossgate-mcp"]).prettyString(),
+                  JSONValue(entry).prettyString());
+        EXPECT_EQ(
+            state->mcpConfigJSON().toStdString(),
+            JSONValue(JSONValue::Object{{"mcpServers", JSONValue::Object{{"mossgate-mcp", entry}}}}).prettyString());
+        EXPECT_EQ(state->mcpConfigJSON().toStdString() + "\n", printConfigWith(helper, c.environment));
+        state->copyMCPConfig();
+        ASSERT_FALSE(f.desktop->copied.empty());
+        EXPECT_EQ(f.desktop->copied.back(), state->mcpConfigJSON().toStdString());
+        EXPECT_EQ(state->toast(), "Copied the connection config.");
+    }
+    savedHome ? ::setenv("HOME", restoreHome.c_str(), 1) : ::unsetenv("HOME");
 }
 
 TEST(RegistrationHelperPath, UsesTheHelperBesideTheProgramElseTheInstalledOne) {

@@ -67,8 +67,10 @@ TEST(CLI, PrintConfigNamesTheRealExecutable) {
     const std::string real = std::filesystem::canonical(MOSSGATE_CLI_PATH).string();
     const std::filesystem::path link = box.root / "link-to-cli";
     std::filesystem::create_symlink(real, link);
+    // The configuration folder in the default place (under HOME), where the helper finds it alone.
+    const std::vector<std::string> env = childEnvironment({"HOME=" + (box.root / "home").string(), "XDG_CONFIG_HOME="});
     for (const std::string& program : {std::string(MOSSGATE_CLI_PATH), link.string()}) {
-        const ChildResult r = runChild({program, "print-config"}, box.env, "");
+        const ChildResult r = runChild({program, "print-config"}, env, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(JSONValue::parse(r.out), JSONValue::parse(R"({"mcpServers":{"mossgate-mcp":{"args":["serve"],
                                                                "command":")" +
@@ -79,6 +81,29 @@ TEST(CLI, PrintConfigNamesTheRealExecutable) {
                   "# (This output never contains your app password.)\n");
     }
     EXPECT_FALSE(std::filesystem::exists(box.configFile()));
+}
+
+// A client starts the helper without XDG_CONFIG_HOME: a folder other than the default must be in the
+// block, or the helper would look in ~/.config. The default one, named or not, stays out of it.
+TEST(CLI, PrintConfigPassesAConfigurationFolderOtherThanTheDefault) {
+    CLISandbox box;  // XDG_CONFIG_HOME is the sandbox's "config", not HOME/.config
+    const std::string home = (box.root / "home").string();
+    const std::string real = std::filesystem::canonical(MOSSGATE_CLI_PATH).string();
+    const std::string plain = R"({"mcpServers":{"mossgate-mcp":{"args":["serve"],"command":")" + real + "\"}}}";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {(box.root / "config").string(), R"({"mcpServers":{"mossgate-mcp":{"args":["serve"],"command":")" + real +
+                                             R"(","env":{"XDG_CONFIG_HOME":")" + (box.root / "config").string() +
+                                             "\"}}}}"},
+        {home + "/.config", plain},
+        {home + "/.config/", plain},
+        {"relative/config", plain},
+    };
+    for (const auto& [configHome, expected] : cases) {
+        const ChildResult r = runChild({MOSSGATE_CLI_PATH, "print-config"},
+                                       childEnvironment({"HOME=" + home, "XDG_CONFIG_HOME=" + configHome}), "");
+        EXPECT_EQ(r.status, 0) << configHome;
+        EXPECT_EQ(r.out, JSONValue::parse(expected).prettyString() + "\n") << configHome;
+    }
 }
 
 TEST(CLI, StatusWithoutAnAccount) {

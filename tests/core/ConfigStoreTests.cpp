@@ -616,6 +616,49 @@ TEST(ConfigStoreDirectory, FollowsXDGConfigHomeElseHome) {
     savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
 }
 
+// What a client must pass for the helper to find the store's file: nothing for the default folder,
+// however it is spelt or linked (a relative XDG_CONFIG_HOME comes to the default too), the folder
+// itself for any other.
+TEST(ConfigStoreDirectory, TellsClientsOnlyAFolderOtherThanTheDefault) {
+    const char* savedXDG = std::getenv("XDG_CONFIG_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string xdg = savedXDG ? savedXDG : "", home = savedHome ? savedHome : "";
+    std::string tmpl = (fs::temp_directory_path() / "mossgate-confighome.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path root = tmpl;
+    fs::create_directories(root / "home" / ".config");
+    fs::create_directory_symlink(root / "home" / ".config", root / "linked-config");
+    setenv("HOME", (root / "home").c_str(), 1);
+
+    struct Case {
+        std::optional<std::string> xdgConfigHome;  // none: unset
+        std::optional<fs::path> passed;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt},
+        {(root / "home" / ".config").string(), std::nullopt},
+        {(root / "home" / ".config").string() + "/", std::nullopt},
+        {(root / "home" / "." / ".config").string(), std::nullopt},
+        {(root / "linked-config").string(), std::nullopt},
+        {"relative/config", std::nullopt},
+        {"", std::nullopt},
+        {"/srv/settings", fs::path("/srv/settings")},
+        {"/srv/settings/", fs::path("/srv/settings")},
+        {(root / "elsewhere").string(), root / "elsewhere"},
+    };
+    for (const Case& c : cases) {
+        c.xdgConfigHome ? setenv("XDG_CONFIG_HOME", c.xdgConfigHome->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(ConfigStore().configHomeForClients(), c.passed) << c.xdgConfigHome.value_or("(unset)");
+    }
+    // A folder that no XDG_CONFIG_HOME names.
+    EXPECT_EQ(ConfigStore("/srv/mossgate-settings").configHomeForClients(), std::nullopt);
+    EXPECT_EQ(ConfigStore("relative/com.brackwell.mossgate").configHomeForClients(), std::nullopt);
+
+    fs::remove_all(root);
+    savedXDG ? setenv("XDG_CONFIG_HOME", xdg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+}
+
 TEST(ISO8601, WritesUTCWholeSecondsAndReadsWithAZone) {
     const auto t = sys_days{2026y / January / 31} + 9h + 15min;
     EXPECT_EQ(formatISO8601(t + 999ms), "2026-01-31T09:15:00Z");

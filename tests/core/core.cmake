@@ -12,6 +12,17 @@ mossgate_test(NAME core_secret_service_unreachable_tests
 # A session bus address that leads nowhere: the Secret Service cannot be reached.
 set_tests_properties(core_secret_service_unreachable_tests PROPERTIES
   ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/mossgate-test-bus")
+# No bus anywhere: none announced, an empty runtime folder (the test sets it), no display.
+mossgate_test(NAME core_secret_service_nobus_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceNoBusTests.cpp
+              LIBS mossgate_core)
+set_tests_properties(core_secret_service_nobus_tests PROPERTIES
+  ENVIRONMENT_MODIFICATION "DBUS_SESSION_BUS_ADDRESS=unset:;DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
+mossgate_test(NAME core_session_bus_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SessionBusTests.cpp LIBS mossgate_core)
+# Many reads in one process; every GLib block a plain malloc, so the heap count sees each.
+mossgate_test(NAME core_secret_service_memory_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceMemoryTests.cpp
+              LIBS mossgate_core LABELS keyring)
+mossgate_use_keyring(core_secret_service_memory_tests)
+set_tests_properties(core_secret_service_memory_tests PROPERTIES ENVIRONMENT "G_SLICE=always-malloc")
 mossgate_test(NAME core_json_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/JSONValueTests.cpp ${CMAKE_CURRENT_LIST_DIR}/ClientConfigBlockTests.cpp
   LIBS mossgate_core)

@@ -9,11 +9,15 @@
 
 #include "app/AppState.hpp"
 #include "app/ui/MossgateApp.hpp"
+#include "core/SessionBus.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossgatePlugin)
 
 int main(int argc, char* argv[]) {
     using namespace mossgate;
+    // The keyring is reached through the session bus; a launcher may leave its address out. Before
+    // Qt starts its threads, and so that Qt's own D-Bus use finds the same bus.
+    SessionBus::announce();
     QGuiApplication application(argc, argv);
     MossgateApp::configureApplication();
     MossgateApp app([] { return std::make_unique<AppState>(AppState::Dependencies::standard()); });
