@@ -6,7 +6,7 @@
 # ended and every mount is undone when they end, on every path.
 #   .ci/debian13.sh make ROOT        make the root in ROOT (a new or empty folder)
 #   .ci/debian13.sh copy ROOT        copy this checkout's files to /root/mossgate in it (again:
-#                                    what changed, keeping its build trees)
+#                                    what changed, keeping build trees and node_modules)
 #   .ci/debian13.sh run ROOT CMD...  run CMD in /root/mossgate in it (the root is made a mount
 #                                    point, so tests can make mount namespaces of their own)
 #   .ci/debian13.sh remove ROOT      end what still runs in it, undo its mounts and remove it
@@ -91,9 +91,10 @@ copy_tree() {
         mkdir -p "$(dirname "$dest/$f")"
         cp -P --preserve=mode "$stage/$f" "$dest/$f"
     done
-    (cd "$dest" && find . -path ./build -prune -o ! -type d -print0) | while IFS= read -r -d '' f; do
-        [ -e "$stage/$f" ] || [ -L "$stage/$f" ] || rm -f "$dest/$f"
-    done
+    (cd "$dest" && find . \( -path ./build -o -name node_modules \) -prune -o ! -type d -print0) |
+        while IFS= read -r -d '' f; do
+            [ -e "$stage/$f" ] || [ -L "$stage/$f" ] || rm -f "$dest/$f"
+        done
     rm -rf "$stage"
 }
 
