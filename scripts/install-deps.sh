@@ -1,13 +1,34 @@
 #!/usr/bin/env bash
 # Installs every Debian package Mossgate needs to build and test. Safe to run again.
+# Debian 12 and 13: where the releases differ, the package is chosen by what apt offers.
 set -euo pipefail
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+updated=
+apt_update() {
+  [ -n "$updated" ] || "${sudo_cmd[@]}" apt-get update -qq
+  updated=1
+}
+# The version apt would install (the installed one counts), empty when it knows none.
+candidate() { apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -vx '(none)' || true; }
+
+# Choosing needs the package lists: a fresh machine may have none yet.
+[ -n "$(candidate libboost-dev)" ] || apt_update
+# CMakeLists.txt asks for Boost 1.81: Debian 13's default Boost (1.83) is new enough, Debian 12's
+# (1.74) is not, and 12 has 1.81 beside it.
+boost=libboost1.81-dev
+if v=$(candidate libboost-dev) && [ -n "$v" ] && dpkg --compare-versions "$v" ge 1.81; then
+  boost=libboost-dev
+fi
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libicu-dev libssl-dev libboost1.81-dev nlohmann-json3-dev
+  libicu-dev libssl-dev "$boost" nlohmann-json3-dev
   libsecret-1-dev libsystemd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
   openssl ca-certificates util-linux procps
   gnome-keyring libsecret-tools dbus dbus-x11
   dovecot-imapd
@@ -24,6 +45,8 @@ packages=(
 # Node.js and npm drive the MCP client tests; this image may ship its own Node.js build,
 # which conflicts with Debian's npm package, so only add Debian's when none is there.
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+# Qt 6.8 (Debian 13) ships the SVG image plugin on its own, as a package that is only recommended.
+[ -n "$(candidate qt6-svg-plugins)" ] && packages+=(qt6-svg-plugins)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -31,9 +54,6 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
+  apt_update
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -25,6 +25,8 @@ set_tests_properties(app_screenshots PROPERTIES LABELS unit TIMEOUT 600)
 # A screen reader's view over AT-SPI (a private X display, D-Bus session and accessibility bus).
 add_test(NAME app_accessibility COMMAND bash ${_ui}/accessibility.sh $<TARGET_FILE:Mossgate>)
 set_tests_properties(app_accessibility PROPERTIES LABELS integration TIMEOUT 120)
+add_test(NAME app_accessibility_cleanup COMMAND bash ${_ui}/accessibility-cleanup-check.sh)
+set_tests_properties(app_accessibility_cleanup PROPERTIES LABELS integration TIMEOUT 120)
 
 # Quit from the menu while the password is on its way into a keyring held still: the app waits for
 # it, and the password is stored.

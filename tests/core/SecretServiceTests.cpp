@@ -85,12 +85,14 @@ TEST_F(SecretServiceTest, StoreReadReplaceDeleteRoundTrip) {
 }
 
 TEST_F(SecretServiceTest, ReadsAnItemStoredByAnotherProgram) {
-    const std::string store_cmd = "secret-tool store --label=other service " +
-                                  std::string(MossgateConstants::keychainService) + " account '" + account + "'";
-    ASSERT_EQ(runWithInput(store_cmd, "from-secret-tool"), 0);
+    const std::string attributes =
+        " service " + std::string(MossgateConstants::keychainService) + " account '" + account + "'";
+    ASSERT_EQ(runWithInput("secret-tool store --label=other" + attributes, "from-secret-tool"), 0);
     EXPECT_EQ(store.read(account), "from-secret-tool");
 
-    ASSERT_EQ(runWithInput(store_cmd, "bad\xFF\xFE"), 0);
+    // secret-tool 0.21 refuses to store bytes that are no UTF-8; libsecret itself takes them.
+    ASSERT_EQ(std::system(("secret-tool clear" + attributes).c_str()), 0);
+    ASSERT_EQ(runWithInput(MOSSGATE_STORE_SECRET_BYTES " --label=other" + attributes, "bad\xFF\xFE"), 0);
     try {
         store.read(account);
         FAIL() << "read a password that is no UTF-8";

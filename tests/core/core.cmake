@@ -7,6 +7,7 @@ mossgate_test(NAME core_keychain_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/Keychai
 mossgate_test(NAME core_secret_service_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceTests.cpp
               LIBS mossgate_core LABELS keyring)
 mossgate_use_keyring(core_secret_service_tests)
+mossgate_use_store_secret_bytes(core_secret_service_tests)
 mossgate_test(NAME core_secret_service_unreachable_tests
               SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceUnreachableTests.cpp LIBS mossgate_core)
 # A session bus address that leads nowhere: the Secret Service cannot be reached.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -113,6 +114,11 @@ TEST_F(DovecotTest, ConnectsLogsInAndReadsCapabilities) {
     auto withoutMove = clientFor(nomove(), other);
     withoutMove.connect();
     EXPECT_FALSE(withoutMove.supportsMove());
+    // Its list is written out by hand: it must be this Dovecot's own, less MOVE.
+    std::vector<std::string> lessMove;
+    std::copy_if(capabilities.begin(), capabilities.end(), std::back_inserter(lessMove),
+                 [](const std::string& c) { return c != "MOVE"; });
+    EXPECT_EQ(withoutMove.serverCapabilities(), lessMove);
     withoutMove.disconnect();
 }
 

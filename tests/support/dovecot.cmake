@@ -37,6 +37,11 @@ foreach(_kind normal nomove)
   set_tests_properties(${_fixture}_stop PROPERTIES FIXTURES_CLEANUP ${_fixture} LABELS fixture TIMEOUT 60)
 endforeach()
 
+# A configuration that Dovecot refuses ends start.sh at once, with Dovecot's message once.
+add_test(NAME dovecot_start_refused
+  COMMAND bash ${_dovecot_dir}/start-refused-check.sh ${MOSSGATE_TEST_CERT_DIR})
+set_tests_properties(dovecot_start_refused PROPERTIES FIXTURES_REQUIRED tls_certs LABELS integration TIMEOUT 60)
+
 function(mossgate_use_test_ca test)
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED tls_certs)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT

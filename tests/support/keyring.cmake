@@ -14,3 +14,13 @@ set_tests_properties(keyring_check PROPERTIES FIXTURES_SETUP keyring LABELS fixt
 function(mossgate_use_keyring test)
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED keyring)
 endfunction()
+
+# store_secret_bytes: stores any bytes as a password, as another program may (secret-tool refuses
+# what is no UTF-8). Tests find it at MOSSGATE_STORE_SECRET_BYTES.
+add_executable(store_secret_bytes ${CMAKE_CURRENT_LIST_DIR}/StoreSecretBytes.cpp)
+target_link_libraries(store_secret_bytes PRIVATE PkgConfig::LIBSECRET)
+
+function(mossgate_use_store_secret_bytes test)
+  target_compile_definitions(${test} PRIVATE MOSSGATE_STORE_SECRET_BYTES="$<TARGET_FILE:store_secret_bytes>")
+  add_dependencies(${test} store_secret_bytes)
+endfunction()

@@ -173,6 +173,55 @@ TEST_F(UiFlow, LanguageScreenWorksWithTheKeyboardAlone) {
     ASSERT_TRUE(waitForScreen("signInView"));
 }
 
+// A language row (a CardButton over CardBackground) looks pressed, hovered and focused when it is.
+TEST_F(UiFlow, LanguageRowsShowPressHoverAndFocus) {
+    startApp();
+    ASSERT_TRUE(waitForScreen("languageView"));
+    struct Look {
+        QQuickItem* card = nullptr;
+        QQuickItem* shade = nullptr;  // the hover shade, as large as the card
+        QQuickItem* ring = nullptr;   // the focus ring, around it
+    };
+    const auto lookOf = [&](const QString& name) {
+        Look look;
+        QQuickItem* row = item(name);
+        if (!row) return look;
+        look.card = row->property("background").value<QQuickItem*>();
+        if (!look.card) return look;
+        EXPECT_EQ(look.card->property("control").value<QObject*>(), row)
+            << "the look of " << name.toStdString() << " follows no button or another one";
+        for (QQuickItem* child : look.card->childItems())
+            (child->width() > look.card->width() ? look.ring : look.shade) = child;
+        return look;
+    };
+    const Look en = lookOf("languageRow_en");
+    const Look ja = lookOf("languageRow_ja");
+    ASSERT_TRUE(en.shade && en.ring && ja.ring);
+    const auto colour = [](const QQuickItem* i) { return i->property("color").value<QColor>(); };
+    const QColor fill = item("languageRow_en")->property("fill").value<QColor>();
+
+    EXPECT_EQ(colour(en.card), fill);
+    EXPECT_EQ(colour(en.shade).alpha(), 0);
+    EXPECT_FALSE(en.ring->isVisible());
+
+    const QRectF rect = sceneRect(item("languageRow_en"));
+    QTest::mouseMove(window(), rect.center().toPoint());
+    EXPECT_TRUE(waitUntil([&] { return colour(en.shade).alpha() > 0; })) << "no hover look";
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, rect.center().toPoint());
+    EXPECT_TRUE(waitUntil([&] { return colour(en.card).lightnessF() < fill.lightnessF(); })) << "no pressed look";
+    // Let go outside the row: no click.
+    QTest::mouseMove(window(), QPoint(2, 2));
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_TRUE(waitUntil([&] { return colour(en.card) == fill && colour(en.shade).alpha() == 0; }));
+    // Focus from the mouse draws no ring; from the keyboard it does.
+    EXPECT_FALSE(en.ring->isVisible());
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), "languageRow_ja");
+    EXPECT_TRUE(waitUntil([&] { return ja.ring->isVisible(); })) << "no focus ring on the focused row";
+    EXPECT_FALSE(en.ring->isVisible());
+    EXPECT_TRUE(shown("languageView"));
+}
+
 // Tab walks the controls in reading order; Space and Return press them; no mouse.
 TEST_F(UiFlow, SignInAndModeWithTheKeyboardAlone) {
     ASSERT_NO_FATAL_FAILURE(startOnSignIn());

@@ -26,7 +26,8 @@ fi
 # The checks share atspi_support.py, found here wherever CHECK lives.
 export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
 export MOSSGATE_A11Y_APP="$app" MOSSGATE_A11Y_CHECK="$check"
-exec dbus-run-session -- bash -c '
+# Not exec'd: the EXIT trap above removes the private folder once the session ends.
+dbus-run-session -- bash -c '
 set -euo pipefail
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 bus=$!

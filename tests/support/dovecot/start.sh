@@ -41,12 +41,22 @@ cp "$certdir/server.pem" "$certdir/server.key" "$root/tls/"
 chmod 0600 "$root/tls/server.key"
 password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
 
-# Dovecot 2.3's capabilities after login, without MOVE (imap_capability replaces the whole list).
+# Dovecot 2.4 takes settings of its own form ("2.4.1 (…)" from dovecot --version); 2.3 the older one.
+version=$("$dovecot_bin" --version 2>/dev/null | cut -d' ' -f1)
+form=2.3
+[ "$(printf '%s\n' 2.4 "$version" | sort -V | head -n 1)" = 2.4 ] && form=2.4
+
+# This Dovecot's capabilities after login, without MOVE (imap_capability replaces the whole list).
 capabilities="IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY THREAD=REFERENCES"
 capabilities+=" THREAD=REFS THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL CATENATE UNSELECT CHILDREN"
 capabilities+=" NAMESPACE UIDPLUS LIST-EXTENDED I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES"
-capabilities+=" WITHIN CONTEXT=SEARCH LIST-STATUS BINARY SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE"
-capabilities+=" SAVEDATE LITERAL+ NOTIFY SPECIAL-USE"
+if [ "$form" = 2.4 ]; then
+    capabilities+=" WITHIN CONTEXT=SEARCH LIST-STATUS BINARY REPLACE SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW"
+    capabilities+=" SPECIAL-USE STATUS=SIZE SAVEDATE COMPRESS=DEFLATE INPROGRESS NOTIFY LITERAL+"
+else
+    capabilities+=" WITHIN CONTEXT=SEARCH LIST-STATUS BINARY SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE"
+    capabilities+=" SAVEDATE LITERAL+ NOTIFY SPECIAL-USE"
+fi
 printf 'INBOX owner lrwsti\n' >"$root/acl/global-acl"
 
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -55,9 +65,11 @@ write_config() { # port
     local subst=(-e "s|@ROOT@|$root|g" -e "s|@USER@|$run_user|g" -e "s|@GROUP@|$run_group|g"
         -e "s|@UID@|$run_uid|g" -e "s|@GID@|$run_gid|g" -e "s|@PASSWORD@|$password|g"
         -e "s|@PORT@|$1|g" -e "s|@CAPABILITIES@|$capabilities|g")
-    sed "${subst[@]}" "$here/dovecot.conf.in" >"$root/dovecot.conf"
+    local suffix=
+    [ "$form" = 2.4 ] && suffix=-2.4
+    sed "${subst[@]}" "$here/dovecot$suffix.conf.in" >"$root/dovecot.conf"
     if [ "$kind" = nomove ]; then
-        sed "${subst[@]}" "$here/nomove.conf.in" >>"$root/dovecot.conf"
+        sed "${subst[@]}" "$here/nomove$suffix.conf.in" >>"$root/dovecot.conf"
     fi
 }
 
@@ -74,9 +86,12 @@ for _ in $(seq 1 30); do
     write_config "$port"
     chown -R "$run_user:$run_group" "$root"
     rm -f "$root/run/master.pid"
-    if ! "${run[@]}" "$dovecot_bin" -c "$root/dovecot.conf" </dev/null >>"$root/log/start.log" 2>&1; then
-        # Most likely the port was taken between the check and the bind; try another one.
-        continue
+    if ! "${run[@]}" "$dovecot_bin" -c "$root/dovecot.conf" </dev/null >"$root/log/attempt.log" 2>&1; then
+        cat "$root/log/attempt.log" >>"$root/log/start.log"
+        # A port taken between the check and the bind is worth another one; any other failure
+        # (a setting this Dovecot refuses) would fail the same way again.
+        grep -q 'Address already in use' "$root/log/attempt.log" && continue
+        break
     fi
     for _ in $(seq 1 500); do
         port_open "$port" && { started=1; break; }

@@ -6,7 +6,8 @@ import Mossgate
 // it takes keyboard focus, and Space, Return and the screen reader's press action click it.
 // `text` is its accessible name; the caller gives the look in contentItem.
 AbstractButton {
-    id: control
+    // Not "control": CardBackground's property of that name would shadow the id in its bindings.
+    id: cardButton
     property color fill: Theme.faded(Theme.secondary, 0.08)
     property color borderColour: "transparent"
     property real borderWidth: 0
@@ -16,15 +17,15 @@ AbstractButton {
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
-    Accessible.onPressAction: control.clicked()
+    Keys.onReturnPressed: cardButton.clicked()
+    Keys.onEnterPressed: cardButton.clicked()
+    Accessible.onPressAction: cardButton.clicked()
 
     background: CardBackground {
-        control: control
-        radius: control.radius
-        fill: control.fill
-        borderWidth: control.borderWidth
-        borderColour: control.borderColour
+        control: cardButton
+        radius: cardButton.radius
+        fill: cardButton.fill
+        borderWidth: cardButton.borderWidth
+        borderColour: cardButton.borderColour
     }
 }
