@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QQmlExtensionPlugin>
+#include <string_view>
 
 #include "app/ui/IconProvider.hpp"
 #include "app/ui/IconTable.hpp"
@@ -19,10 +20,18 @@ QString& outputDir() {
     static QString dir = QStringLiteral("screenshots");
     return dir;
 }
+bool& dark() {
+    static bool on = false;
+    return on;
+}
 }  // namespace
 
 QString screenshotDir() {
     return outputDir();
+}
+
+bool darkTour() {
+    return dark();
 }
 
 namespace {
@@ -288,5 +297,6 @@ INSTANTIATE_TEST_SUITE_P(Languages, Tour, ::testing::Values("en", "ja"));
 int main(int argc, char** argv) {
     return mossgate::testing::runUiTests(argc, argv, [](int left, char** args) {
         if (left > 1) mossgate::testing::outputDir() = QString::fromLocal8Bit(args[1]);
+        if (left > 2) mossgate::testing::dark() = std::string_view(args[2]) == "dark";
     });
 }
