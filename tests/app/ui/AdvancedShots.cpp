@@ -22,6 +22,7 @@ class AdvancedShots : public ShotTest {
     // line, however long.
     void shootWithCutRecentLines(const QString& name) {
         settle(400);
+        settleToast();
         save(name, grab());
     }
     void chooseTab(int index, const char* view) {

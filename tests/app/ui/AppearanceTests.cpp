@@ -6,10 +6,12 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPalette>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <map>
+#include <ostream>
 #include <vector>
 
 #include "app/ui/PortalStandInProcess.hpp"
@@ -131,6 +133,10 @@ struct Decision {
     Desktop desktop;
     bool dark;
 };
+
+void PrintTo(const Decision& d, std::ostream* out) {
+    *out << d.name;
+}
 
 class AppearanceDecision : public DesktopAppearance, public ::testing::WithParamInterface<Decision> {};
 

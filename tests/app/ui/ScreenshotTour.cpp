@@ -181,7 +181,9 @@ TEST_P(Tour, ConnectReady) {
     shoot("11-connect-other-apps");
     click("copyCommandButton");
     shoot("11-connect-command-copied");
-    // Tab reaches the command, which shows whole with its focus ring; Ctrl+A selects it.
+    // Tab reaches the command, which shows whole with its focus ring; Ctrl+A selects it. The copy's
+    // notice has gone by then.
+    ASSERT_TRUE(waitUntil([&] { return state().toast().isEmpty(); }));
     for (int i = 0; i < 20 && focused() != item("commandText"); ++i) key(Qt::Key_Tab);
     ASSERT_EQ(focused(), item("commandText"));
     key(Qt::Key_A, Qt::ControlModifier);

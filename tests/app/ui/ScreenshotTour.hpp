@@ -36,9 +36,21 @@ class ShotTest : public UiTest, public ::testing::WithParamInterface<const char*
 
     void shoot(const QString& name) {
         settle(400);
+        settleToast();
         expectNoCutText(name);
         for (const std::string& fault : unbalancedJapanese()) ADD_FAILURE() << name.toStdString() << ": " << fault;
         save(name, grab());
+    }
+
+    // The notice all in or all out, as the state has it: its slide takes longer than its 0.22 s on
+    // a busy machine.
+    void settleToast() {
+        QObject* toast = find(QStringLiteral("toast"));
+        if (!toast) return;
+        const bool shown = !state().toast().isEmpty();
+        EXPECT_TRUE(waitUntil([&] {
+            return shown ? toast->property("opened").toBool() : !toast->property("visible").toBool();
+        })) << "the notice did not settle";
     }
 
     // Checks what `shot` shows (the tour's palette, every text readable, no region of the other

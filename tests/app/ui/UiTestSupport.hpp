@@ -428,11 +428,11 @@ class UiTest : public ::testing::Test {
             int most = -1;
             for (auto i = counts.cbegin(); i != counts.cend(); ++i)
                 if (i.value() > most) most = i.value(), behind = i.key();
-            // A selected text is drawn in its selected colour on its selection.
+            // A selected text is drawn in its selected colour on its selection: an opaque one as it is,
+            // a translucent one (a field's) as the box shows it.
             const bool selected = !text->property("selectedText").toString().isEmpty();
-            const QColor background =
-                selected ? over(text->property("selectionColor").value<QColor>(), QColor::fromRgb(behind))
-                         : QColor::fromRgb(behind);
+            const QColor selection = text->property("selectionColor").value<QColor>();
+            const QColor background = selected && selection.alphaF() > 0.99 ? selection : QColor::fromRgb(behind);
             const QColor colour =
                 over(text->property(selected ? "selectedTextColor" : "color").value<QColor>(), background);
             const bool large = isLargeText(text->property("font").value<QFont>());
