@@ -1,6 +1,7 @@
 #include "app/Appearance.hpp"
 
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QMetaType>
@@ -27,42 +28,67 @@ QDBusMessage readCall(const QString& method) {
     return call;
 }
 
-// The portal's color-scheme, or nothing when there is no portal, it has no such setting, or it
-// does not answer within the time left.
-std::optional<uint> readColorScheme(const QDBusConnection& bus, std::chrono::milliseconds budget) {
-    if (!bus.isConnected()) return std::nullopt;
-    QElapsedTimer clock;
-    clock.start();
-    QDBusMessage reply = bus.call(readCall(QStringLiteral("ReadOne")), QDBus::Block, static_cast<int>(budget.count()));
-    // A portal older than ReadOne has only Read.
-    if (reply.type() == QDBusMessage::ErrorMessage &&
-        reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
-        const qint64 left = budget.count() - clock.elapsed();
-        if (left <= 0) return std::nullopt;
-        reply = bus.call(readCall(QStringLiteral("Read")), QDBus::Block, static_cast<int>(left));
-    }
+// The answer of a portal without the method: an older one has no ReadOne.
+bool unknownMethod(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
+}
+
+std::optional<uint> colorSchemeIn(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
     return Appearance::colorSchemeOf(reply.arguments().constFirst());
 }
 
 }  // namespace
 
-Appearance::Appearance(const QDBusConnection& bus, const QPalette& desktopPalette, QObject* parent)
-    : QObject(parent), bus_(bus), desktopPalette_(desktopPalette) {
-    if (bus_.isConnected()) {
-        // Subscribed before the read, so a change in between is not missed; by the portal's name,
-        // so a portal that starts later is heard too. The slot takes the whole message: Qt 6.4
-        // matches a slot taking a QDBusVariant only once its D-Bus types are set up.
-        subscribed_ = bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                                   SLOT(onSettingChanged(QDBusMessage)));
-    }
-    decide(readColorScheme(bus_, portalTimeout));
+Appearance::Appearance(const QPalette& desktopPalette, QObject* parent)
+    : QObject(parent), bus_(QString()), desktopPalette_(desktopPalette) {
+    setColorScheme(std::nullopt);
 }
 
 Appearance::~Appearance() {
     if (subscribed_)
         bus_.disconnect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                         SLOT(onSettingChanged(QDBusMessage)));
+}
+
+std::optional<uint> Appearance::readColorScheme(const QDBusConnection& bus, std::chrono::milliseconds timeout) {
+    if (!bus.isConnected()) return std::nullopt;
+    QElapsedTimer clock;
+    clock.start();
+    QDBusMessage reply = bus.call(readCall(QStringLiteral("ReadOne")), QDBus::Block, static_cast<int>(timeout.count()));
+    if (unknownMethod(reply)) {
+        const qint64 left = timeout.count() - clock.elapsed();
+        if (left <= 0) return std::nullopt;
+        reply = bus.call(readCall(QStringLiteral("Read")), QDBus::Block, static_cast<int>(left));
+    }
+    return colorSchemeIn(reply);
+}
+
+void Appearance::follow(const QDBusConnection& bus) {
+    if (subscribed_ || !bus.isConnected()) return;
+    bus_ = bus;
+    // By the portal's name, so a portal that starts later is heard too. The slot takes the whole
+    // message: Qt 6.4 matches a slot taking a QDBusVariant only once its D-Bus types are set up.
+    subscribed_ = bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                               SLOT(onSettingChanged(QDBusMessage)));
+    // A change between the first answer and the subscription would go unheard: ask again, without
+    // waiting.
+    askAgain(QStringLiteral("ReadOne"));
+}
+
+// As briefly as at start; a failure or no answer leaves the answer in force.
+void Appearance::askAgain(const QString& method) {
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(readCall(method), static_cast<int>(portalTimeout.count())), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (unknownMethod(reply) && method == QLatin1String("ReadOne"))
+            askAgain(QStringLiteral("Read"));
+        else if (reply.type() == QDBusMessage::ReplyMessage)
+            setColorScheme(colorSchemeIn(reply));
+    });
 }
 
 bool Appearance::prefersDark(std::optional<uint> colorScheme, const QPalette& desktopPalette) {
@@ -99,10 +125,10 @@ void Appearance::onSettingChanged(const QDBusMessage& message) {
     if (arguments.size() != 3 || arguments[0].toString() != appearanceGroup ||
         arguments[1].toString() != colorSchemeKey)
         return;
-    decide(colorSchemeOf(arguments[2]));
+    setColorScheme(colorSchemeOf(arguments[2]));
 }
 
-void Appearance::decide(std::optional<uint> colorScheme) {
+void Appearance::setColorScheme(std::optional<uint> colorScheme) {
     const bool dark = prefersDark(colorScheme, desktopPalette_);
     if (dark == dark_) return;
     dark_ = dark;

@@ -8,8 +8,8 @@
 //   2. with no portal, or no preference (0) in it: the desktop's own palette, dark when its window
 //      is darker than its text;
 //   3. else light.
-// A portal that does not answer within `portalTimeout` counts as none; making an Appearance waits
-// for it no longer than that.
+// A portal that does not answer within `portalTimeout` counts as none: start-up waits for it no
+// longer than that, and reads it off the main thread while the window loads (readColorScheme).
 
 #include <QColor>
 #include <QDBusConnection>
@@ -53,10 +53,20 @@ class Appearance : public QObject {
   public:
     static constexpr std::chrono::milliseconds portalTimeout{250};
 
-    // Asks the portal on `bus` and decides; `desktopPalette` is the desktop's own palette, read
-    // before the app sets its own.
-    Appearance(const QDBusConnection& bus, const QPalette& desktopPalette, QObject* parent = nullptr);
+    // Decided by the desktop's own palette (read before the app sets its own) until the portal's
+    // answer comes in setColorScheme.
+    explicit Appearance(const QPalette& desktopPalette, QObject* parent = nullptr);
     ~Appearance() override;
+
+    // What the portal on `bus` says: nothing when there is no portal, it has no such setting, or it
+    // does not answer within `timeout`. Blocks; any thread.
+    static std::optional<uint> readColorScheme(const QDBusConnection& bus,
+                                               std::chrono::milliseconds timeout = portalTimeout);
+    // The portal's answer (nothing: none, or no usable value).
+    void setColorScheme(std::optional<uint> colorScheme);
+    // From now on follows the portal on `bus`: its SettingChanged, and an answer asked again at once
+    // in case the setting changed since the first.
+    void follow(const QDBusConnection& bus);
 
     bool dark() const { return dark_; }
     const ThemePalette& palette() const { return palette_; }
@@ -97,7 +107,7 @@ class Appearance : public QObject {
     void onSettingChanged(const QDBusMessage& message);
 
   private:
-    void decide(std::optional<uint> colorScheme);
+    void askAgain(const QString& method);
 
     QDBusConnection bus_;
     QPalette desktopPalette_;

@@ -12,6 +12,8 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
+#include <future>
+#include <optional>
 #include <vector>
 
 #include "app/ui/AppStateSingleton.hpp"
@@ -129,9 +131,14 @@ AppState& MossgateApp::state() {
 
 bool MossgateApp::load(QQmlApplicationEngine& engine) {
     engine_ = &engine;
+    // The desktop portal is asked while the window loads (the bus connection alone takes a few
+    // milliseconds); its answer is in before the first frame.
+    std::future<std::optional<uint>> portalAnswer;
     if (!appearance_) {
+        portalAnswer =
+            std::async(std::launch::async, [] { return Appearance::readColorScheme(QDBusConnection::sessionBus()); });
         desktopPalette_ = QGuiApplication::palette();
-        appearance_ = std::make_unique<Appearance>(QDBusConnection::sessionBus(), desktopPalette_);
+        appearance_ = std::make_unique<Appearance>(desktopPalette_);
         connect(appearance_.get(), &Appearance::darkChanged, this, &MossgateApp::applyPalette);
         applyPalette();
     }
@@ -150,7 +157,13 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
     // with a text field is ever the first one, so none was made before.
     TextFieldAccessible::install();
     QQuickWindow* shown = window();
+    if (portalAnswer.valid()) appearance_->setColorScheme(portalAnswer.get());
     if (!shown) return false;
+    // Following the portal's changes waits for the first frame, off its path.
+    connect(
+        shown, &QQuickWindow::frameSwapped, appearance_.get(),
+        [appearance = appearance_.get()] { appearance->follow(QDBusConnection::sessionBus()); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     // Before the first frame, which the event loop draws.
     setWindowPalette(shown, appearance_->palette().toQPalette());
     // For the start-up benchmark: the time of the first frame, on standard error.
