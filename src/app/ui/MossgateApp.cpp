@@ -21,6 +21,7 @@
 #include "app/ui/IconProvider.hpp"
 #include "app/ui/TextFieldAccessible.hpp"
 #include "core/MossgateConstants.hpp"
+#include "core/SessionBus.hpp"
 
 namespace mossgate {
 namespace {
@@ -132,11 +133,14 @@ AppState& MossgateApp::state() {
 bool MossgateApp::load(QQmlApplicationEngine& engine) {
     engine_ = &engine;
     // The desktop portal is asked while the window loads (the bus connection alone takes a few
-    // milliseconds); its answer is in before the first frame.
+    // milliseconds); its answer is in before the first frame. With no bus announced there is no
+    // portal to ask, and asking would have D-Bus start a bus.
     std::future<std::optional<uint>> portalAnswer;
+    const bool bus = SessionBus::isAnnounced();
     if (!appearance_) {
-        portalAnswer =
-            std::async(std::launch::async, [] { return Appearance::readColorScheme(QDBusConnection::sessionBus()); });
+        if (bus)
+            portalAnswer = std::async(std::launch::async,
+                                      [] { return Appearance::readColorScheme(QDBusConnection::sessionBus()); });
         desktopPalette_ = QGuiApplication::palette();
         appearance_ = std::make_unique<Appearance>(desktopPalette_);
         connect(appearance_.get(), &Appearance::darkChanged, this, &MossgateApp::applyPalette);
@@ -160,10 +164,11 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
     if (portalAnswer.valid()) appearance_->setColorScheme(portalAnswer.get());
     if (!shown) return false;
     // Following the portal's changes waits for the first frame, off its path.
-    connect(
-        shown, &QQuickWindow::frameSwapped, appearance_.get(),
-        [appearance = appearance_.get()] { appearance->follow(QDBusConnection::sessionBus()); },
-        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    if (bus)
+        connect(
+            shown, &QQuickWindow::frameSwapped, appearance_.get(),
+            [appearance = appearance_.get()] { appearance->follow(QDBusConnection::sessionBus()); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     // Before the first frame, which the event loop draws.
     setWindowPalette(shown, appearance_->palette().toQPalette());
     // For the start-up benchmark: the time of the first frame, on standard error.
