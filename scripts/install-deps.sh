@@ -41,6 +41,8 @@ packages=(
   qml6-module-qtquick-window qml6-module-qttest qt6-qpa-plugins qt6-wayland libqt6svg6 libgl1-mesa-dri
   fonts-noto-cjk adwaita-icon-theme
   xvfb x11-apps imagemagick at-spi2-core python3-pyatspi xdotool weston
+  # Qt's GTK platform theme: a GNOME desktop's palette as the app receives it (the dark-desktop test).
+  qt6-gtk-platformtheme
 )
 # Node.js and npm drive the MCP client tests; this image may ship its own Node.js build,
 # which conflicts with Debian's npm package, so only add Debian's when none is there.

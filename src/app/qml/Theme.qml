@@ -1,28 +1,39 @@
 pragma Singleton
 import QtQuick
+import Mossgate
 
 // The app's few colours, text styles and spacings, used by every screen. Sizes are
 // device-independent pixels.
 QtObject {
-    // Semantic colours.
-    readonly property color windowBackground: "#f6f5f4"
-    readonly property color label: "#1f1f1f"
-    readonly property color accent: "#2f6fde"
-    // The tint of symbols; the same blue as the accent.
-    readonly property color tint: accent
-    readonly property color textOnAccent: "#ffffff"
-    readonly property color secondary: Qt.rgba(label.r, label.g, label.b, 0.62)
-    readonly property color tertiary: Qt.rgba(label.r, label.g, label.b, 0.38)
-    readonly property color separator: Qt.rgba(label.r, label.g, label.b, 0.14)
-    readonly property color green: "#1f9d46"
-    readonly property color orange: "#d9730d"
-    readonly property color red: "#d93025"
-    // Field and bar backgrounds, the keyboard focus ring.
-    readonly property color textBackground: "#ffffff"
-    readonly property color barBackground: "#ecebea"
-    readonly property color controlBackground: "#ffffff"
-    readonly property color controlPressed: "#e4e3e2"
-    readonly property color focusRing: Qt.rgba(accent.r, accent.g, accent.b, 0.7)
+    // Semantic colours: the current palette, light or dark as the desktop asks (Appearance, whose
+    // palettes are ThemePalette's). The application palette that Qt's own controls use is the same.
+    readonly property color windowBackground: Appearance.windowBackground
+    readonly property color label: Appearance.label
+    readonly property color secondary: Appearance.secondary
+    readonly property color tertiary: Appearance.tertiary
+    // Lines between rows and around sheets.
+    readonly property color separator: Appearance.separator
+    // The accent as a fill, under textOnAccent: prominent buttons, selections, step numbers.
+    readonly property color accent: Appearance.accent
+    readonly property color textOnAccent: Appearance.textOnAccent
+    // The accent as a foreground: symbols, accent-coloured text and lines, and light accent tints
+    // (in the light palette the accent's own blue).
+    readonly property color tint: Appearance.tint
+    readonly property color green: Appearance.green
+    readonly property color orange: Appearance.orange
+    readonly property color red: Appearance.red
+    // Field and bar backgrounds, controls, the outline of fields and check boxes, the keyboard
+    // focus ring.
+    readonly property color textBackground: Appearance.textBackground
+    readonly property color barBackground: Appearance.barBackground
+    readonly property color controlBackground: Appearance.controlBackground
+    readonly property color controlPressed: Appearance.controlPressed
+    readonly property color controlBorder: Appearance.controlBorder
+    readonly property color focusRing: Appearance.focusRing
+    // Behind a sheet; the notice's capsule and its shadow.
+    readonly property color dimming: Appearance.dimming
+    readonly property color toastBackground: Appearance.toastBackground
+    readonly property color shadow: Appearance.shadow
 
     // A colour at a fraction of its opacity (the screens' "accent at 8 %" and the like).
     function faded(colour: color, opacity: real): color {

@@ -1,5 +1,6 @@
 #include "app/ui/MossgateApp.hpp"
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
@@ -7,14 +8,20 @@
 #include <QIcon>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
+#include <future>
+#include <optional>
+#include <vector>
 
 #include "app/ui/AppStateSingleton.hpp"
+#include "app/ui/AppearanceSingleton.hpp"
 #include "app/ui/IconProvider.hpp"
 #include "app/ui/TextFieldAccessible.hpp"
 #include "core/MossgateConstants.hpp"
+#include "core/SessionBus.hpp"
 
 namespace mossgate {
 namespace {
@@ -25,13 +32,78 @@ QPointer<MossgateApp>& current() {
 QString fromView(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// Every role of `palette` into a Qt Quick palette (a window's, a popup's), through its QML groups.
+void setQuickPalette(QObject* owner, const QPalette& palette) {
+    auto* quick = owner->property("palette").value<QObject*>();
+    if (!quick) return;
+    static const std::pair<QPalette::ColorRole, const char*> roles[] = {
+        {QPalette::Window, "window"},
+        {QPalette::WindowText, "windowText"},
+        {QPalette::Base, "base"},
+        {QPalette::AlternateBase, "alternateBase"},
+        {QPalette::Text, "text"},
+        {QPalette::PlaceholderText, "placeholderText"},
+        {QPalette::Button, "button"},
+        {QPalette::ButtonText, "buttonText"},
+        {QPalette::BrightText, "brightText"},
+        {QPalette::Highlight, "highlight"},
+        {QPalette::HighlightedText, "highlightedText"},
+        {QPalette::Link, "link"},
+        {QPalette::LinkVisited, "linkVisited"},
+        {QPalette::ToolTipBase, "toolTipBase"},
+        {QPalette::ToolTipText, "toolTipText"},
+        {QPalette::Light, "light"},
+        {QPalette::Midlight, "midlight"},
+        {QPalette::Mid, "mid"},
+        {QPalette::Dark, "dark"},
+        {QPalette::Shadow, "shadow"},
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        {QPalette::Accent, "accent"},
+#endif
+    };
+    for (const auto& [role, property] : roles) quick->setProperty(property, palette.color(QPalette::Active, role));
+    if (auto* disabled = quick->property("disabled").value<QObject*>())
+        for (const auto& [role, property] : roles)
+            disabled->setProperty(property, palette.color(QPalette::Disabled, role));
+}
+
+// The items under `item` that draw with their palette: controls, labels, fields.
+void collectPaletteUsers(QQuickItem* item, std::vector<QQuickItem*>& users) {
+    if (item->inherits("QQuickControl") || item->inherits("QQuickLabel") || item->inherits("QQuickTextField") ||
+        item->inherits("QQuickTextArea"))
+        users.push_back(item);
+    for (QQuickItem* child : item->childItems()) collectPaletteUsers(child, users);
+}
+
+// Qt Quick's controls take their colours from the window's palette, which starts from the style's
+// own (Qt 6.4 does not follow the application palette). A change reaches what is in the window,
+// but not the controls already made inside a popup (an open sheet, the menus), so each of those
+// gets the palette itself.
+void setWindowPalette(QQuickWindow* window, const QPalette& palette) {
+    if (!window) return;
+    setQuickPalette(window, palette);
+    for (QObject* o : window->findChildren<QObject*>()) {
+        if (!o->inherits("QQuickPopup")) continue;
+        setQuickPalette(o, palette);
+        auto* content = o->property("contentItem").value<QQuickItem*>();
+        auto* popupItem = content ? content->parentItem() : nullptr;
+        if (!popupItem) continue;
+        std::vector<QQuickItem*> users;
+        collectPaletteUsers(popupItem, users);
+        for (QQuickItem* user : users) setQuickPalette(user, palette);
+    }
+}
 }  // namespace
 
 MossgateApp::MossgateApp(StateFactory makeState, QObject* parent) : QObject(parent), makeState_(std::move(makeState)) {
     current() = this;
 }
 
-MossgateApp::~MossgateApp() = default;
+MossgateApp::~MossgateApp() {
+    // So a process that makes the app again (the UI tests) finds the desktop's palette as it was.
+    if (appearance_) QGuiApplication::setPalette(desktopPalette_);
+}
 
 void MossgateApp::configureApplication() {
     QGuiApplication::setApplicationName(fromView(MossgateConstants::productName));
@@ -60,6 +132,21 @@ AppState& MossgateApp::state() {
 
 bool MossgateApp::load(QQmlApplicationEngine& engine) {
     engine_ = &engine;
+    // The desktop portal is asked while the window loads (the bus connection alone takes a few
+    // milliseconds); its answer is in before the first frame. With no bus announced there is no
+    // portal to ask, and asking would have D-Bus start a bus.
+    std::future<std::optional<uint>> portalAnswer;
+    const bool bus = SessionBus::isAnnounced();
+    if (!appearance_) {
+        if (bus)
+            portalAnswer = std::async(std::launch::async,
+                                      [] { return Appearance::readColorScheme(QDBusConnection::sessionBus()); });
+        desktopPalette_ = QGuiApplication::palette();
+        appearance_ = std::make_unique<Appearance>(desktopPalette_);
+        connect(appearance_.get(), &Appearance::darkChanged, this, &MossgateApp::applyPalette);
+        applyPalette();
+    }
+    AppearanceSingleton::setInstance(appearance_.get());
     // Qt 6.4 does not look for modules in the resources by itself; the screens in subfolders find
     // their module's types (components/, screens/) through this path.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -74,7 +161,16 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
     // with a text field is ever the first one, so none was made before.
     TextFieldAccessible::install();
     QQuickWindow* shown = window();
+    if (portalAnswer.valid()) appearance_->setColorScheme(portalAnswer.get());
     if (!shown) return false;
+    // Following the portal's changes waits for the first frame, off its path.
+    if (bus)
+        connect(
+            shown, &QQuickWindow::frameSwapped, appearance_.get(),
+            [appearance = appearance_.get()] { appearance->follow(QDBusConnection::sessionBus()); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // Before the first frame, which the event loop draws.
+    setWindowPalette(shown, appearance_->palette().toQPalette());
     // For the start-up benchmark: the time of the first frame, on standard error.
     if (qEnvironmentVariableIsSet("MOSSGATE_REPORT_FIRST_FRAME")) {
         connect(shown, &QQuickWindow::frameSwapped, this, [] {
@@ -87,6 +183,12 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
         }, Qt::QueuedConnection);
     }
     return true;
+}
+
+void MossgateApp::applyPalette() {
+    const QPalette palette = appearance_->palette().toQPalette();
+    QGuiApplication::setPalette(palette);
+    setWindowPalette(window(), palette);
 }
 
 QQuickWindow* MossgateApp::window() const {

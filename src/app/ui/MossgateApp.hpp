@@ -1,16 +1,19 @@
 #pragma once
 
 // MossgateApp: the setup app itself. It owns the one AppState (made on first use, kept for the
-// life of the process), puts up the one window (Main.qml) with its menus, and serves the window the
-// About texts. The QML singleton `MossgateApp` of module Mossgate.
+// life of the process) and the Appearance, sets the application palette from the Appearance's
+// current palette (again whenever it changes), puts up the one window (Main.qml) with its menus,
+// and serves the window the About texts. The QML singleton `MossgateApp` of module Mossgate.
 
 #include <QObject>
+#include <QPalette>
 #include <QQmlEngine>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "app/AppState.hpp"
+#include "app/Appearance.hpp"
 
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -39,8 +42,10 @@ class MossgateApp : public QObject {
 
     // The state, made on first use.
     AppState& state();
-    // Registers the singletons and the icon provider with `engine`, follows the language, and loads
-    // the window; false when the window could not be made.
+    // Decides the appearance (the desktop's palette read before the app's own replaces it) and sets
+    // its palette, registers the singletons and the icon provider with `engine`, follows the
+    // language, and loads the window, whose first frame is in the decided palette; false when the
+    // window could not be made.
     bool load(QQmlApplicationEngine& engine);
     QQuickWindow* window() const;
 
@@ -52,8 +57,13 @@ class MossgateApp : public QObject {
     static MossgateApp* create(QQmlEngine* engine, QJSEngine*);
 
   private:
+    void applyPalette();
+
     StateFactory makeState_;
     std::unique_ptr<AppState> state_;
+    // The application palette found before the app set its own, given back when the app goes.
+    QPalette desktopPalette_;
+    std::unique_ptr<Appearance> appearance_;
     QQmlApplicationEngine* engine_ = nullptr;
 };
 

@@ -22,8 +22,8 @@ class AdvancedShots : public ShotTest {
     // line, however long.
     void shootWithCutRecentLines(const QString& name) {
         settle(400);
-        QDir().mkpath(screenshotDir());
-        EXPECT_TRUE(grab().save(screenshotDir() + u'/' + name + u'-' + language + QStringLiteral(".png")));
+        settleToast();
+        save(name, grab());
     }
     void chooseTab(int index, const char* view) {
         click(QStringLiteral("segment%1").arg(index), "tabPicker");

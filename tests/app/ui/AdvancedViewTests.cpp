@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/ThemePalette.hpp"
 #include "app/ui/UiTestSupport.hpp"
 #include "core/AppLogger.hpp"
 #include "core/LogBuffer.hpp"
@@ -21,17 +22,16 @@ namespace fs = std::filesystem;
 using Step = AppState::FlowStep;
 using Connection = AppState::ConnectionState;
 
-// The theme's named colours, by the name the screens give them.
+// The theme's named colours (the light palette's, which these tests run in), by the name the
+// screens give them.
 QString colourName(const QColor& c) {
+    const ThemePalette theme = ThemePalette::light();
     const std::map<QString, QColor> palette = {
-        {"primary", QColor("#1f1f1f")}, {"green", QColor("#1f9d46")}, {"orange", QColor("#d9730d")},
-        {"red", QColor("#d93025")},     {"blue", QColor("#2f6fde")},
+        {"primary", theme.label}, {"secondary", theme.secondary}, {"green", theme.green}, {"orange", theme.orange},
+        {"red", theme.red},       {"blue", theme.tint},
     };
-    for (const auto& [name, colour] : palette) {
-        if (c.rgb() != colour.rgb()) continue;
-        if (c.alphaF() > 0.99) return name;
-        if (name == "primary" && std::abs(c.alphaF() - 0.62) < 0.01) return "secondary";
-    }
+    for (const auto& [name, colour] : palette)
+        if (c.rgba() == colour.rgba()) return name;
     return c.name(QColor::HexArgb);
 }
 

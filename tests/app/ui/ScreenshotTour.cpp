@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QQmlExtensionPlugin>
+#include <string_view>
 
 #include "app/ui/IconProvider.hpp"
 #include "app/ui/IconTable.hpp"
@@ -19,10 +20,18 @@ QString& outputDir() {
     static QString dir = QStringLiteral("screenshots");
     return dir;
 }
+bool& dark() {
+    static bool on = false;
+    return on;
+}
 }  // namespace
 
 QString screenshotDir() {
     return outputDir();
+}
+
+bool darkTour() {
+    return dark();
 }
 
 namespace {
@@ -172,7 +181,9 @@ TEST_P(Tour, ConnectReady) {
     shoot("11-connect-other-apps");
     click("copyCommandButton");
     shoot("11-connect-command-copied");
-    // Tab reaches the command, which shows whole with its focus ring; Ctrl+A selects it.
+    // Tab reaches the command, which shows whole with its focus ring; Ctrl+A selects it. The copy's
+    // notice has gone by then.
+    ASSERT_TRUE(waitUntil([&] { return state().toast().isEmpty(); }));
     for (int i = 0; i < 20 && focused() != item("commandText"); ++i) key(Qt::Key_Tab);
     ASSERT_EQ(focused(), item("commandText"));
     key(Qt::Key_A, Qt::ControlModifier);
@@ -288,5 +299,6 @@ INSTANTIATE_TEST_SUITE_P(Languages, Tour, ::testing::Values("en", "ja"));
 int main(int argc, char** argv) {
     return mossgate::testing::runUiTests(argc, argv, [](int left, char** args) {
         if (left > 1) mossgate::testing::outputDir() = QString::fromLocal8Bit(args[1]);
+        if (left > 2) mossgate::testing::dark() = std::string_view(args[2]) == "dark";
     });
 }

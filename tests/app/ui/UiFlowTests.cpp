@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 
+#include "app/ThemePalette.hpp"
 #include "app/ui/UiTestSupport.hpp"
 #include "support/DovecotFixture.hpp"
 
@@ -457,7 +458,7 @@ TEST_F(UiFlow, OnboardingAgainstTheTestDovecot) {
                           std::chrono::seconds(20)));
     settle(100);
     ASSERT_TRUE(item("resultBanner")->isVisible());
-    EXPECT_EQ(item("resultBanner")->property("tone").value<QColor>(), QColor("#d93025"));
+    EXPECT_EQ(item("resultBanner")->property("tone").value<QColor>(), ThemePalette::light().red);
     EXPECT_FALSE(text("resultMessage").isEmpty());
     EXPECT_TRUE(shown("signInView"));
     // The typed password went to the keychain and the field is empty again, with the saved placeholder.
@@ -615,9 +616,9 @@ TEST_F(UiFlow, HomeWithoutRegistrationPromptsToConnect) {
     ASSERT_TRUE(waitForScreen("homeView"));
     EXPECT_EQ(text("heroTitle", "homeView"), "Almost there");
     EXPECT_EQ(text("value", "iCloudRow"), "Needs checking");
-    EXPECT_EQ(item("value", "iCloudRow")->property("color").value<QColor>(), QColor("#d93025"));
+    EXPECT_EQ(item("value", "iCloudRow")->property("color").value<QColor>(), ThemePalette::light().red);
     EXPECT_EQ(text("value", "claudeRow"), "Not connected");
-    EXPECT_EQ(item("value", "claudeRow")->property("color").value<QColor>(), QColor("#d9730d"));
+    EXPECT_EQ(item("value", "claudeRow")->property("color").value<QColor>(), ThemePalette::light().orange);
     EXPECT_EQ(text("value", "modeRow"), "Read-only");
     EXPECT_FALSE(item("tryAsking")->isVisible());
     click("connectPrompt");
@@ -637,7 +638,7 @@ TEST_F(UiFlow, HomeRegisteredShowsSamplesAndFollowsTheMode) {
     state().config()->safety()->setReadOnly(false);
     settle(50);
     EXPECT_EQ(text("value", "modeRow"), "Changes allowed");
-    EXPECT_EQ(item("value", "modeRow")->property("color").value<QColor>(), QColor("#d9730d"));
+    EXPECT_EQ(item("value", "modeRow")->property("color").value<QColor>(), ThemePalette::light().orange);
 }
 
 // Installing Claude Desktop while the connect screen is open: noticed when the window is active

@@ -15,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QFont>
 #include <QGuiApplication>
+#include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMutex>
 #include <QQmlApplicationEngine>
@@ -129,6 +133,28 @@ inline std::vector<std::string> breakFaults(const QStringList& lines) {
             faults.push_back("a katakana word split after \"" + line.toStdString() + "\"");
     }
     return faults;
+}
+
+// WCAG 2.1's relative luminance of an opaque sRGB colour, and the contrast ratio of two.
+inline double relativeLuminance(const QColor& c) {
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// `top` drawn over the opaque `below` at its own opacity times `opacity`, blended as Qt Quick does.
+inline QColor over(const QColor& top, const QColor& below, double opacity = 1) {
+    const double a = top.alphaF() * opacity;
+    auto mix = [a](double t, double b) { return static_cast<float>(t * a + b * (1 - a)); };
+    return QColor::fromRgbF(mix(top.redF(), below.redF()), mix(top.greenF(), below.greenF()),
+                            mix(top.blueF(), below.blueF()));
+}
+// WCAG's large text: 18 pt (24 px), or 14 pt (18.67 px) bold.
+inline bool isLargeText(const QFont& font) {
+    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+    return px >= 24 || (px >= 18.66 && font.weight() >= QFont::Bold);
 }
 
 class UiTest : public ::testing::Test {
@@ -347,6 +373,132 @@ class UiTest : public ::testing::Test {
                                  .toStdString());
         }
         return faults;
+    }
+
+    // The texts on screen in `shot` whose colour does not stand out from what is drawn behind them
+    // by WCAG 2.1 AA (4.5:1, large text 3:1); behind a text is the colour most of its box shows.
+    // Disabled controls' texts are exempt, and so are texts that something drawn over them covers
+    // (a popup; an item raised above its siblings, such as a screen's held button): while a modal
+    // sheet is open only the popups count.
+    std::vector<std::string> unreadableTexts(const QImage& shot) const {
+        std::vector<QQuickItem*> popups, covers;
+        bool modal = false;
+        for (QObject* o : everything()) {
+            if (auto* raised = qobject_cast<QQuickItem*>(o); raised && raised->z() > 0 && onScreen(raised))
+                covers.push_back(raised);
+            if (!o->inherits("QQuickPopup") || !o->property("opened").toBool()) continue;
+            const auto* background = o->property("background").value<QQuickItem*>();
+            if (background && background->parentItem()) popups.push_back(background->parentItem());
+            modal = modal || o->property("modal").toBool();
+        }
+        covers.insert(covers.end(), popups.begin(), popups.end());
+        // What an item covers: its own box and its children's (a raised button's ground).
+        auto covered = [&](QQuickItem* cover) {
+            QRectF area = sceneRect(cover);
+            for (QQuickItem* child : cover->childItems())
+                if (onScreen(child)) area |= sceneRect(child);
+            return area;
+        };
+        const QRectF picture(QPointF(0, 0), shot.deviceIndependentSize());
+        const qreal scale = shot.devicePixelRatio();
+        std::vector<std::string> faults;
+        for (QObject* o : everything()) {
+            auto* text = qobject_cast<QQuickItem*>(o);
+            if (!text || !(text->inherits("QQuickText") || text->inherits("QQuickTextInput") ||
+                           text->inherits("QQuickTextEdit")))
+                continue;
+            if (!onScreen(text) || !text->isEnabled() || text->property("text").toString().trimmed().isEmpty())
+                continue;
+            if (modal && std::none_of(popups.begin(), popups.end(), [&](QObject* p) { return isInside(text, p); }))
+                continue;
+            QRectF box = sceneRect(text);
+            for (const QQuickItem* p = text->parentItem(); p; p = p->parentItem())
+                if (p->clip()) box &= sceneRect(p);
+            box &= picture;
+            if (std::any_of(covers.begin(), covers.end(),
+                            [&](QQuickItem* c) { return !isInside(text, c) && covered(c).intersects(box); }))
+                continue;
+            if (box.width() < 2 || box.height() < 4) continue;
+            const QRect pixels(QPoint(qRound(box.left() * scale), qRound(box.top() * scale)),
+                               QPoint(qRound(box.right() * scale) - 1, qRound(box.bottom() * scale) - 1));
+            QHash<QRgb, int> counts;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x) ++counts[shot.pixel(x, y) | 0xff000000u];
+            QRgb behind = 0;
+            int most = -1;
+            for (auto i = counts.cbegin(); i != counts.cend(); ++i)
+                if (i.value() > most) most = i.value(), behind = i.key();
+            // A selected text is drawn in its selected colour on its selection: an opaque one as it is,
+            // a translucent one (a field's) as the box shows it.
+            const bool selected = !text->property("selectedText").toString().isEmpty();
+            const QColor selection = text->property("selectionColor").value<QColor>();
+            const QColor background = selected && selection.alphaF() > 0.99 ? selection : QColor::fromRgb(behind);
+            const QColor colour =
+                over(text->property(selected ? "selectedTextColor" : "color").value<QColor>(), background);
+            const bool large = isLargeText(text->property("font").value<QFont>());
+            const double ratio = contrastRatio(colour, background);
+            if (ratio < (large ? 3.0 : 4.5))
+                faults.push_back(QStringLiteral("\"%1\" in %2 on %3: %4:1")
+                                     .arg(text->property("text").toString().left(60), colour.name(), background.name())
+                                     .arg(ratio, 0, 'f', 2)
+                                     .toStdString());
+        }
+        return faults;
+    }
+
+    // Regions of at least 1500 connected pixels in `shot` that are light in a dark window (relative
+    // luminance above 0.7) or dark in a light one (below 0.05); pictures (Image items) are left out.
+    std::vector<std::string> islands(const QImage& shot, bool dark) const {
+        const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+        const int w = image.width(), h = image.height();
+        std::vector<char> odd(static_cast<std::size_t>(w) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double l = relativeLuminance(QColor::fromRgb(image.pixel(x, y)));
+                odd[static_cast<std::size_t>(y) * w + x] = dark ? l > 0.7 : l < 0.05;
+            }
+        const qreal scale = shot.devicePixelRatio();
+        for (QObject* o : everything()) {
+            auto* picture = qobject_cast<QQuickItem*>(o);
+            if (!picture || !picture->inherits("QQuickImage") || !onScreen(picture)) continue;
+            const QRect r = QRectF(sceneRect(picture).topLeft() * scale, sceneRect(picture).size() * scale)
+                                .toAlignedRect()
+                                .intersected(image.rect());
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) odd[static_cast<std::size_t>(y) * w + x] = 0;
+        }
+        std::vector<std::string> found;
+        std::vector<int> stack;
+        for (int start = 0; start < w * h; ++start) {
+            if (!odd[static_cast<std::size_t>(start)]) continue;
+            odd[static_cast<std::size_t>(start)] = 0;
+            stack.assign(1, start);
+            int area = 0;
+            QRect bounds(start % w, start / w, 1, 1);
+            while (!stack.empty()) {
+                const int p = stack.back();
+                stack.pop_back();
+                ++area;
+                const int x = p % w, y = p / w;
+                bounds |= QRect(x, y, 1, 1);
+                for (const int q :
+                     {x > 0 ? p - 1 : -1, x + 1 < w ? p + 1 : -1, y > 0 ? p - w : -1, y + 1 < h ? p + w : -1})
+                    if (q >= 0 && odd[static_cast<std::size_t>(q)]) {
+                        odd[static_cast<std::size_t>(q)] = 0;
+                        stack.push_back(q);
+                    }
+            }
+            if (area >= 1500)
+                found.push_back(QStringLiteral("%1 region of %2 px at %3,%4 (%5×%6)")
+                                    .arg(dark ? u"a light" : u"a dark")
+                                    .arg(area)
+                                    .arg(bounds.x() / scale)
+                                    .arg(bounds.y() / scale)
+                                    .arg(bounds.width() / scale)
+                                    .arg(bounds.height() / scale)
+                                    .toStdString());
+        }
+        return found;
     }
 
     // The Japanese texts on screen that break badly: a paragraph of several lines whose last line

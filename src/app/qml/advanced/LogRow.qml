@@ -45,7 +45,7 @@ FocusScope {
         font.family: Theme.monospaceFamily
         font.pixelSize: Theme.caption
         wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
-        color: row.level === "error" ? Theme.red : row.level === "notice" ? Theme.accent : row.level === "debug" ? Theme.secondary : Theme.label
+        color: row.level === "error" ? Theme.red : row.level === "notice" ? Theme.tint : row.level === "debug" ? Theme.secondary : Theme.label
         focus: true
         activeFocusOnTab: false
         Accessible.focusable: true

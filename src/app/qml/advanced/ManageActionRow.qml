@@ -36,7 +36,7 @@ AbstractButton {
             Layout.alignment: Qt.AlignVCenter
             name: row.iconName
             size: 18
-            color: row.destructive ? Theme.red : Theme.accent
+            color: row.destructive ? Theme.red : Theme.tint
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -69,8 +69,8 @@ AbstractButton {
 
     background: Rectangle {
         radius: 6
-        color: row.pressed ? Theme.separator : (row.hovered ? Qt.rgba(Theme.separator.r, Theme.separator.g, Theme.separator.b, 0.06) : "transparent")
+        color: row.pressed ? Theme.controlPressed : (row.hovered ? Theme.faded(Theme.separator, 0.06) : "transparent")
         border.width: row.visualFocus ? 2 : 0
-        border.color: Theme.accent
+        border.color: Theme.focusRing
     }
 }

@@ -25,7 +25,7 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: rowColumn.implicitHeight
         radius: 10
-        color: Qt.rgba(Theme.secondary.r, Theme.secondary.g, Theme.secondary.b, 0.06)
+        color: Theme.faded(Theme.secondary, 0.06)
 
         ColumnLayout {
             id: rowColumn

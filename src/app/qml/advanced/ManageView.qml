@@ -21,7 +21,7 @@ ScrollingPage {
                 Layout.preferredWidth: 22
                 name: "globe"
                 size: 18
-                color: Theme.accent
+                color: Theme.tint
             }
             SegmentedPicker {
                 objectName: "languagePicker"

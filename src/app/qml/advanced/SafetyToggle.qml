@@ -19,6 +19,8 @@ CheckBox {
         x: toggle.leftPadding
         y: toggle.topPadding + Math.max(0, (titleMetrics.height - height) / 2)
         control: toggle
+        // Fusion's own outline all but vanishes on a dark window.
+        border.color: toggle.visualFocus ? Theme.focusRing : Theme.controlBorder
     }
 
     Accessible.name: title

@@ -14,7 +14,7 @@ TextEdit {
     textFormat: TextEdit.PlainText
     color: Theme.label
     selectionColor: Theme.accent
-    selectedTextColor: "#ffffff"
+    selectedTextColor: Theme.textOnAccent
     font.pixelSize: Theme.body
 
     Accessible.role: Accessible.StaticText

@@ -16,7 +16,7 @@ Button {
     readonly property bool plainText: kind === "borderless" || kind === "link"
     readonly property color foreground: prominent ? Theme.textOnAccent
         : !enabled ? Theme.tertiary
-        : plainText ? Theme.accent : Theme.label
+        : plainText ? Theme.tint : Theme.label
 
     implicitHeight: kind === "link" ? implicitContentHeight + 4
         : controlSize === "extraLarge" ? Theme.controlExtraLarge
@@ -81,7 +81,7 @@ Button {
             ? (control.down ? Qt.darker(Theme.accent, 1.15) : control.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent)
             : control.kind === "bordered"
               ? (control.down ? Theme.controlPressed : Theme.controlBackground)
-              : (control.down ? Theme.faded(Theme.accent, 0.14) : control.hovered && control.kind !== "link" ? Theme.faded(Theme.accent, 0.07) : "transparent")
+              : (control.down ? Theme.faded(Theme.tint, 0.14) : control.hovered && control.kind !== "link" ? Theme.faded(Theme.tint, 0.07) : "transparent")
         opacity: control.prominent && !control.enabled ? 0.55 : 1
         border.width: control.kind === "bordered" ? 1 : 0
         border.color: Theme.separator

@@ -33,7 +33,7 @@ Dialog {
         border.color: Theme.separator
     }
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.28)
+        color: Theme.dimming
     }
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.InOutQuad }

@@ -19,7 +19,7 @@ Row {
             width: index + 1 === dots.current ? 22 : 8
             height: 8
             radius: 4
-            color: index + 1 === dots.current ? Theme.accent : Theme.faded(Theme.secondary, 0.25)
+            color: index + 1 === dots.current ? Theme.tint : Theme.faded(Theme.secondary, 0.25)
             Behavior on width {
                 NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
             }

@@ -40,7 +40,7 @@ Popup {
     }
 
     background: Item {
-        // A soft shadow: black at a third, a little below the capsule.
+        // A soft shadow a little below the capsule.
         Repeater {
             model: 4
             Rectangle {
@@ -50,13 +50,13 @@ Popup {
                 anchors.topMargin: 2 - index * 2
                 anchors.bottomMargin: -2 - index * 2
                 radius: height / 2
-                color: Qt.rgba(0, 0, 0, 0.33 / (3 + index * 3))
+                color: Theme.faded(Theme.shadow, 1 / (3 + index * 3))
             }
         }
         Rectangle {
             anchors.fill: parent
             radius: height / 2
-            color: Qt.rgba(0.98, 0.98, 0.98, 0.96)
+            color: Theme.toastBackground
             border.width: 1
             border.color: Theme.separator
         }

@@ -82,7 +82,7 @@ FocusScope {
                     Layout.fillWidth: true
                     implicitHeight: introRow.implicitHeight + 28
                     radius: 12
-                    color: Theme.faded(Theme.accent, 0.08)
+                    color: Theme.faded(Theme.tint, 0.08)
                     RowLayout {
                         id: introRow
                         anchors.fill: parent

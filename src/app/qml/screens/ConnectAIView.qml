@@ -57,9 +57,9 @@ FocusScope {
             Layout.fillWidth: true
             implicitHeight: cardColumn.implicitHeight + 36
             radius: 16
-            color: Theme.faded(Theme.accent, 0.08)
+            color: Theme.faded(Theme.tint, 0.08)
             border.width: 1
-            border.color: Theme.faded(Theme.accent, 0.25)
+            border.color: Theme.faded(Theme.tint, 0.25)
 
             ColumnLayout {
                 id: cardColumn
@@ -280,7 +280,7 @@ FocusScope {
                                     font.family: Theme.monospaceFamily
                                     font.pixelSize: Theme.caption
                                     color: Theme.label
-                                    selectionColor: Theme.faded(Theme.accent, 0.35)
+                                    selectionColor: Theme.faded(Theme.tint, 0.35)
                                     selectedTextColor: Theme.label
                                     Layout.fillWidth: true
                                     Accessible.role: Accessible.StaticText

@@ -182,7 +182,7 @@ FocusScope {
                         Layout.fillWidth: true
                         implicitHeight: Math.max(sample.implicitHeight, 18) + 20
                         radius: 10
-                        color: Theme.faded(Theme.accent, 0.07)
+                        color: Theme.faded(Theme.tint, 0.07)
                         Icon {
                             id: quote
                             x: 10

@@ -34,9 +34,9 @@ FocusScope {
         background: CardBackground {
             control: card
             radius: 14
-            fill: card.selected ? Theme.faded(Theme.accent, 0.10) : Theme.faded(Theme.secondary, 0.06)
+            fill: card.selected ? Theme.faded(Theme.tint, 0.10) : Theme.faded(Theme.secondary, 0.06)
             borderWidth: card.selected ? 2 : 0
-            borderColour: Theme.faded(Theme.accent, 0.6)
+            borderColour: Theme.faded(Theme.tint, 0.6)
         }
 
         contentItem: RowLayout {
@@ -49,7 +49,7 @@ FocusScope {
                     anchors.centerIn: parent
                     name: card.iconName
                     size: 24
-                    color: card.selected ? Theme.accent : Theme.secondary
+                    color: card.selected ? Theme.tint : Theme.secondary
                 }
             }
             ColumnLayout {
@@ -94,7 +94,7 @@ FocusScope {
             Icon {
                 name: card.selected ? "checkmark.circle.fill" : "circle"
                 size: 20
-                color: card.selected ? Theme.accent : Theme.faded(Theme.secondary, 0.4)
+                color: card.selected ? Theme.tint : Theme.faded(Theme.secondary, 0.4)
                 Layout.alignment: Qt.AlignTop
             }
         }

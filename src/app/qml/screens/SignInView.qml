@@ -27,6 +27,17 @@ FocusScope {
         Layout.fillWidth: true
     }
 
+    // A field's box: its outline stands out from the window in either palette.
+    component FieldBackground: Rectangle {
+        property bool focused
+        implicitWidth: 120
+        implicitHeight: 24
+        radius: 2
+        color: Theme.textBackground
+        border.width: focused ? 2 : 1
+        border.color: focused ? Theme.focusRing : Theme.controlBorder
+    }
+
     component ResultBanner: Rectangle {
         id: banner
         property string message
@@ -86,6 +97,7 @@ FocusScope {
                     text: qsTr("iCloud email")
                 }
                 TextField {
+                    id: emailField
                     objectName: "emailField"
                     text: AppState.config.email
                     placeholderText: "you@icloud.com"
@@ -95,6 +107,9 @@ FocusScope {
                     Layout.fillWidth: true
                     Accessible.name: emailLabel.text
                     onTextEdited: AppState.config.email = text
+                    background: FieldBackground {
+                        focused: emailField.activeFocus
+                    }
                 }
             }
 
@@ -106,6 +121,7 @@ FocusScope {
                     text: qsTr("Apple app-specific password")
                 }
                 TextField {
+                    id: passwordField
                     objectName: "passwordField"
                     text: AppState.passwordInput
                     echoMode: TextInput.Password
@@ -120,6 +136,9 @@ FocusScope {
                     Accessible.name: passwordLabel.text
                     onTextEdited: AppState.passwordInput = text
                     onAccepted: screen.connect()
+                    background: FieldBackground {
+                        focused: passwordField.activeFocus
+                    }
                 }
                 Label {
                     text: qsTr("Not your Apple ID password. It's a separate 16-character password.")
@@ -137,9 +156,9 @@ FocusScope {
             Layout.fillWidth: true
             implicitHeight: helpRow.implicitHeight + 28
             radius: 12
-            color: Theme.faded(Theme.accent, 0.08)
+            color: Theme.faded(Theme.tint, 0.08)
             border.width: 1
-            border.color: Theme.faded(Theme.accent, 0.25)
+            border.color: Theme.faded(Theme.tint, 0.25)
 
             RowLayout {
                 id: helpRow

@@ -1,0 +1,139 @@
+#include "app/Appearance.hpp"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QMetaType>
+#include <cmath>
+
+namespace mossgate {
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+
+// WCAG's relative luminance of an sRGB colour.
+double luminance(const QColor& colour) {
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+QDBusMessage readCall(const QString& method) {
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
+    call << appearanceGroup << colorSchemeKey;
+    return call;
+}
+
+// The answer of a portal without the method: an older one has no ReadOne.
+bool unknownMethod(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
+}
+
+std::optional<uint> colorSchemeIn(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    return Appearance::colorSchemeOf(reply.arguments().constFirst());
+}
+
+}  // namespace
+
+Appearance::Appearance(const QPalette& desktopPalette, QObject* parent)
+    : QObject(parent), bus_(QString()), desktopPalette_(desktopPalette) {
+    setColorScheme(std::nullopt);
+}
+
+Appearance::~Appearance() {
+    if (subscribed_)
+        bus_.disconnect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                        SLOT(onSettingChanged(QDBusMessage)));
+}
+
+std::optional<uint> Appearance::readColorScheme(const QDBusConnection& bus, std::chrono::milliseconds timeout) {
+    if (!bus.isConnected()) return std::nullopt;
+    QElapsedTimer clock;
+    clock.start();
+    QDBusMessage reply = bus.call(readCall(QStringLiteral("ReadOne")), QDBus::Block, static_cast<int>(timeout.count()));
+    if (unknownMethod(reply)) {
+        const qint64 left = timeout.count() - clock.elapsed();
+        if (left <= 0) return std::nullopt;
+        reply = bus.call(readCall(QStringLiteral("Read")), QDBus::Block, static_cast<int>(left));
+    }
+    return colorSchemeIn(reply);
+}
+
+void Appearance::follow(const QDBusConnection& bus) {
+    if (subscribed_ || !bus.isConnected()) return;
+    bus_ = bus;
+    // By the portal's name, so a portal that starts later is heard too. The slot takes the whole
+    // message: Qt 6.4 matches a slot taking a QDBusVariant only once its D-Bus types are set up.
+    subscribed_ = bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                               SLOT(onSettingChanged(QDBusMessage)));
+    // A change between the first answer and the subscription would go unheard: ask again, without
+    // waiting.
+    askAgain(QStringLiteral("ReadOne"));
+}
+
+// As briefly as at start; a failure or no answer leaves the answer in force.
+void Appearance::askAgain(const QString& method) {
+    auto* watcher =
+        new QDBusPendingCallWatcher(bus_.asyncCall(readCall(method), static_cast<int>(portalTimeout.count())), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (unknownMethod(reply) && method == QLatin1String("ReadOne"))
+            askAgain(QStringLiteral("Read"));
+        else if (reply.type() == QDBusMessage::ReplyMessage)
+            setColorScheme(colorSchemeIn(reply));
+    });
+}
+
+bool Appearance::prefersDark(std::optional<uint> colorScheme, const QPalette& desktopPalette) {
+    if (colorScheme == 1u) return true;
+    if (colorScheme == 2u) return false;
+    return luminance(desktopPalette.color(QPalette::Active, QPalette::Window)) <
+           luminance(desktopPalette.color(QPalette::Active, QPalette::WindowText));
+}
+
+std::optional<uint> Appearance::colorSchemeOf(const QVariant& value) {
+    QVariant inner = value;
+    for (int depth = 0; depth < 3 && inner.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
+        inner = qvariant_cast<QDBusVariant>(inner).variant();
+    switch (inner.metaType().id()) {
+        case QMetaType::UInt:
+        case QMetaType::Int:
+        case QMetaType::UShort:
+        case QMetaType::Short:
+        case QMetaType::UChar:
+        case QMetaType::ULongLong:
+        case QMetaType::LongLong: {
+            bool ok = false;
+            const qlonglong number = inner.toLongLong(&ok);
+            if (ok && number >= 0 && number <= 0xffffffffLL) return static_cast<uint>(number);
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+void Appearance::onSettingChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments[0].toString() != appearanceGroup ||
+        arguments[1].toString() != colorSchemeKey)
+        return;
+    setColorScheme(colorSchemeOf(arguments[2]));
+}
+
+void Appearance::setColorScheme(std::optional<uint> colorScheme) {
+    const bool dark = prefersDark(colorScheme, desktopPalette_);
+    if (dark == dark_) return;
+    dark_ = dark;
+    palette_ = dark ? ThemePalette::dark() : ThemePalette::light();
+    emit darkChanged();
+}
+
+}  // namespace mossgate

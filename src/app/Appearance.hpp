@@ -1,0 +1,119 @@
+#pragma once
+
+// Appearance: whether the app is drawn light or dark, and the colours of that palette (the QML
+// singleton `Appearance`, which Theme reads). It follows the desktop as a whole:
+//   1. the freedesktop appearance setting through the desktop portal (org.freedesktop.portal.Settings,
+//      namespace org.freedesktop.appearance, key color-scheme: 1 dark, 2 light), read at start and
+//      followed through its SettingChanged signal;
+//   2. with no portal, or no preference (0) in it: the desktop's own palette, dark when its window
+//      is darker than its text;
+//   3. else light.
+// A portal that does not answer within `portalTimeout` counts as none: start-up waits for it no
+// longer than that, and reads it off the main thread while the window loads (readColorScheme).
+
+#include <QColor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+#include <QVariant>
+#include <chrono>
+#include <optional>
+
+#include "app/ThemePalette.hpp"
+
+namespace mossgate {
+
+class Appearance : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
+    // The current palette's colours (ThemePalette).
+    Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY darkChanged)
+    Q_PROPERTY(QColor label READ label NOTIFY darkChanged)
+    Q_PROPERTY(QColor secondary READ secondary NOTIFY darkChanged)
+    Q_PROPERTY(QColor tertiary READ tertiary NOTIFY darkChanged)
+    Q_PROPERTY(QColor separator READ separator NOTIFY darkChanged)
+    Q_PROPERTY(QColor textBackground READ textBackground NOTIFY darkChanged)
+    Q_PROPERTY(QColor barBackground READ barBackground NOTIFY darkChanged)
+    Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY darkChanged)
+    Q_PROPERTY(QColor controlPressed READ controlPressed NOTIFY darkChanged)
+    Q_PROPERTY(QColor controlBorder READ controlBorder NOTIFY darkChanged)
+    Q_PROPERTY(QColor accent READ accent NOTIFY darkChanged)
+    Q_PROPERTY(QColor textOnAccent READ textOnAccent NOTIFY darkChanged)
+    Q_PROPERTY(QColor tint READ tint NOTIFY darkChanged)
+    Q_PROPERTY(QColor green READ green NOTIFY darkChanged)
+    Q_PROPERTY(QColor orange READ orange NOTIFY darkChanged)
+    Q_PROPERTY(QColor red READ red NOTIFY darkChanged)
+    Q_PROPERTY(QColor focusRing READ focusRing NOTIFY darkChanged)
+    Q_PROPERTY(QColor dimming READ dimming NOTIFY darkChanged)
+    Q_PROPERTY(QColor toastBackground READ toastBackground NOTIFY darkChanged)
+    Q_PROPERTY(QColor shadow READ shadow NOTIFY darkChanged)
+
+  public:
+    static constexpr std::chrono::milliseconds portalTimeout{250};
+
+    // Decided by the desktop's own palette (read before the app sets its own) until the portal's
+    // answer comes in setColorScheme.
+    explicit Appearance(const QPalette& desktopPalette, QObject* parent = nullptr);
+    ~Appearance() override;
+
+    // What the portal on `bus` says: nothing when there is no portal, it has no such setting, or it
+    // does not answer within `timeout`. Blocks; any thread.
+    static std::optional<uint> readColorScheme(const QDBusConnection& bus,
+                                               std::chrono::milliseconds timeout = portalTimeout);
+    // The portal's answer (nothing: none, or no usable value).
+    void setColorScheme(std::optional<uint> colorScheme);
+    // From now on follows the portal on `bus`: its SettingChanged, and an answer asked again at once
+    // in case the setting changed since the first.
+    void follow(const QDBusConnection& bus);
+
+    bool dark() const { return dark_; }
+    const ThemePalette& palette() const { return palette_; }
+
+    // The decision from what the portal said (nothing: no portal, no answer, or no usable value)
+    // and the desktop's palette.
+    static bool prefersDark(std::optional<uint> colorScheme, const QPalette& desktopPalette);
+    // The color-scheme number inside a portal value: one variant deep from ReadOne and SettingChanged,
+    // two from the older Read.
+    static std::optional<uint> colorSchemeOf(const QVariant& value);
+
+    QColor windowBackground() const { return palette_.windowBackground; }
+    QColor label() const { return palette_.label; }
+    QColor secondary() const { return palette_.secondary; }
+    QColor tertiary() const { return palette_.tertiary; }
+    QColor separator() const { return palette_.separator; }
+    QColor textBackground() const { return palette_.textBackground; }
+    QColor barBackground() const { return palette_.barBackground; }
+    QColor controlBackground() const { return palette_.controlBackground; }
+    QColor controlPressed() const { return palette_.controlPressed; }
+    QColor controlBorder() const { return palette_.controlBorder; }
+    QColor accent() const { return palette_.accent; }
+    QColor textOnAccent() const { return palette_.textOnAccent; }
+    QColor tint() const { return palette_.tint; }
+    QColor green() const { return palette_.green; }
+    QColor orange() const { return palette_.orange; }
+    QColor red() const { return palette_.red; }
+    QColor focusRing() const { return palette_.focusRing; }
+    QColor dimming() const { return palette_.dimming; }
+    QColor toastBackground() const { return palette_.toastBackground; }
+    QColor shadow() const { return palette_.shadow; }
+
+  signals:
+    void darkChanged();
+
+  private slots:
+    // SettingChanged(namespace, key, value).
+    void onSettingChanged(const QDBusMessage& message);
+
+  private:
+    void askAgain(const QString& method);
+
+    QDBusConnection bus_;
+    QPalette desktopPalette_;
+    bool subscribed_ = false;
+    bool dark_ = false;
+    ThemePalette palette_ = ThemePalette::light();
+};
+
+}  // namespace mossgate

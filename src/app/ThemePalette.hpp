@@ -1,0 +1,42 @@
+#pragma once
+
+// ThemePalette: every colour the setup app draws with, in a light and a dark form, and the QPalette
+// that Qt's own controls, menus, fields and dialogs take from it, so nothing on screen takes a
+// colour from the desktop. Each text colour keeps WCAG 2.1 AA contrast (4.5:1) on every background
+// the screens draw it on, in both forms.
+
+#include <QColor>
+#include <QPalette>
+
+namespace mossgate {
+
+struct ThemePalette {
+    QColor windowBackground;   // the window and its sheets
+    QColor label;              // text
+    QColor secondary;          // secondary text and symbols
+    QColor tertiary;           // tertiary symbols (chevrons) and disabled text
+    QColor separator;          // lines between rows and around sheets; decoration only
+    QColor textBackground;     // fields, menus, the command line
+    QColor barBackground;      // the home screen's top bar
+    QColor controlBackground;  // bordered buttons, the selected segment
+    QColor controlPressed;     // the same while pressed
+    QColor controlBorder;      // the outline of fields and check boxes
+    QColor accent;             // the accent as a fill: prominent buttons, selections, step numbers
+    QColor textOnAccent;       // text and symbols on the accent
+    QColor tint;               // the accent as a foreground: symbols, accent text, lines, light tints
+    QColor green;
+    QColor orange;
+    QColor red;
+    QColor focusRing;
+    QColor dimming;          // over the window behind a sheet
+    QColor toastBackground;  // the notice's capsule
+    QColor shadow;           // the notice's shadow
+
+    static ThemePalette light();
+    static ThemePalette dark();
+
+    // The application palette for Qt's controls: every role of every colour group.
+    QPalette toQPalette() const;
+};
+
+}  // namespace mossgate

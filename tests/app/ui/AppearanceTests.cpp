@@ -1,0 +1,406 @@
+// Light or dark, in a real window: the desktop portal's appearance setting (a stand-in on this
+// test's own session bus) and the desktop's palette decide at start and whenever the setting
+// changes; the window, its sheets and menus and Qt's own controls are all in the one palette, from
+// the first frame on; every text stands out from what it is drawn on in both palettes; and no QML
+// file names a colour of its own.
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPalette>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#include <map>
+#include <ostream>
+#include <vector>
+
+#include "app/ui/PortalStandInProcess.hpp"
+#include "app/ui/UiTestSupport.hpp"
+
+namespace mossgate::testing {
+namespace {
+
+enum class Desktop { light, dark };
+
+// The palette that Qt's GTK platform theme (6.4) hands an app under GTK's Adwaita:dark.
+QPalette gtkDarkPalette() {
+    QPalette p;
+    const std::pair<QPalette::ColorRole, const char*> roles[] = {
+        {QPalette::Window, "#323232"},
+        {QPalette::WindowText, "#f0f0f0"},
+        {QPalette::Base, "#242424"},
+        {QPalette::AlternateBase, "#2b2b2b"},
+        {QPalette::Text, "#f0f0f0"},
+        {QPalette::Button, "#323232"},
+        {QPalette::ButtonText, "#f0f0f0"},
+        {QPalette::Highlight, "#308cc6"},
+        {QPalette::HighlightedText, "#f0f0f0"},
+        {QPalette::PlaceholderText, "#80f0f0f0"},
+        {QPalette::Light, "#4b4b4b"},
+        {QPalette::Midlight, "#2a2a2a"},
+        {QPalette::Mid, "#262626"},
+        {QPalette::Dark, "#212121"},
+        {QPalette::Shadow, "#191919"},
+        {QPalette::BrightText, "#4b4b4b"},
+        {QPalette::Link, "#308cc6"},
+        {QPalette::ToolTipBase, "#ffffdc"},
+        {QPalette::ToolTipText, "#000000"},
+    };
+    for (const auto& [role, colour] : roles) p.setColor(role, QColor(QString::fromLatin1(colour)));
+    return p;
+}
+
+bool isDark(const QColor& c) {
+    return relativeLuminance(c) < 0.2;
+}
+
+class DesktopAppearance : public UiTest {
+  protected:
+    PortalStandInProcess portal;
+    const QPalette before = QGuiApplication::palette();
+    QColor firstFrame;
+
+    void TearDown() override {
+        UiTest::TearDown();
+        portal.stop();
+        QGuiApplication::setPalette(before);
+    }
+
+    // The desktop's own palette, as its platform theme gives it before the app starts.
+    void onDesktop(Desktop desktop) {
+        if (desktop == Desktop::dark) QGuiApplication::setPalette(gtkDarkPalette());
+    }
+
+    // The window up over `config`; `firstFrame` is the window's colour when its first frame was drawn.
+    void start(const AppConfig& config = {}) {
+        fixture.writeConfig(config);
+        app = std::make_unique<MossgateApp>([this] { return fixture.makeState(); });
+        engine = std::make_unique<QQmlApplicationEngine>();
+        ASSERT_TRUE(app->load(*engine)) << "the window did not load";
+        firstFrame = QColor();
+        QObject::connect(
+            window(), &QQuickWindow::frameSwapped, window(),
+            [this] {
+                if (!firstFrame.isValid()) firstFrame = window()->color();
+            },
+            Qt::DirectConnection);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        ASSERT_TRUE(
+            waitUntil([&] { return find("helpMenu") != nullptr; }));  // the menu bar is made off the first frame
+        settle();
+    }
+
+    // The window, what Qt's own controls take (the application palette) and everything on screen
+    // all light or all dark, and every text readable.
+    void expectOnePalette(bool dark, const std::string& when) {
+        const QColor background = window()->color();
+        EXPECT_EQ(isDark(background), dark) << when << ": the window is " << background.name().toStdString();
+        const QPalette qt = QGuiApplication::palette();
+        EXPECT_EQ(qt.color(QPalette::Window).rgb(), background.rgb())
+            << when << ": Qt's controls take " << qt.color(QPalette::Window).name().toStdString();
+        for (const auto& [text, behind] : {std::pair{QPalette::WindowText, QPalette::Window},
+                                           {QPalette::Text, QPalette::Base},
+                                           {QPalette::ButtonText, QPalette::Button},
+                                           {QPalette::HighlightedText, QPalette::Highlight}})
+            EXPECT_GE(contrastRatio(qt.color(text), qt.color(behind)), 4.5)
+                << when << ": Qt's " << qt.color(text).name().toStdString() << " on "
+                << qt.color(behind).name().toStdString();
+        const QImage shot = grab();
+        for (const std::string& fault : unreadableTexts(shot)) ADD_FAILURE() << when << ": unreadable " << fault;
+        for (const std::string& fault : islands(shot, dark)) ADD_FAILURE() << when << ": " << fault;
+    }
+
+    // The bundled icons on screen, by their image://icon/<name>/<colour> address.
+    QStringList iconSources() const {
+        QStringList sources;
+        for (QObject* o : everything()) {
+            auto* image = qobject_cast<QQuickItem*>(o);
+            if (!image || !image->inherits("QQuickImage") || !onScreen(image)) continue;
+            const QString source = image->property("source").toUrl().toString();
+            if (source.startsWith(u"image://icon/")) sources << source;
+        }
+        return sources;
+    }
+
+    bool waitForDark(bool dark) {
+        return waitUntil([&] { return isDark(window()->color()) == dark; }, std::chrono::seconds(1));
+    }
+};
+
+struct Decision {
+    const char* name;
+    QStringList portal;  // the stand-in's arguments; none: no portal
+    Desktop desktop;
+    bool dark;
+};
+
+void PrintTo(const Decision& d, std::ostream* out) {
+    *out << d.name;
+}
+
+class AppearanceDecision : public DesktopAppearance, public ::testing::WithParamInterface<Decision> {};
+
+TEST_P(AppearanceDecision, TheFirstFrameAndEverythingOnScreenAreInTheDecidedPalette) {
+    const Decision& d = GetParam();
+    if (!d.portal.isEmpty()) {
+        ASSERT_TRUE(portal.start(d.portal)) << "the stand-in portal did not start";
+    }
+    onDesktop(d.desktop);
+    ASSERT_NO_FATAL_FAILURE(start());  // a first start: the language screen
+    ASSERT_TRUE(firstFrame.isValid());
+    EXPECT_EQ(isDark(firstFrame), d.dark) << "the first frame was " << firstFrame.name().toStdString();
+    expectOnePalette(d.dark, d.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppearanceDecision,
+    ::testing::Values(Decision{"NoPortalLightDesktop", {}, Desktop::light, false},
+                      Decision{"NoPortalDarkDesktop", {}, Desktop::dark, true},
+                      Decision{"NoPreferenceDarkDesktop", {"0"}, Desktop::dark, true},
+                      Decision{"NoPreferenceLightDesktop", {"0"}, Desktop::light, false},
+                      Decision{"UnknownValueDarkDesktop", {"7"}, Desktop::dark, true},
+                      Decision{"PortalPrefersDarkOnALightDesktop", {"1"}, Desktop::light, true},
+                      Decision{"PortalPrefersLightOnADarkDesktop", {"2"}, Desktop::dark, false},
+                      Decision{"OlderPortalWithReadOnlyPrefersDark", {"--old", "1"}, Desktop::light, true},
+                      // Answers dark three seconds late: start-up does not wait for it.
+                      Decision{"PortalTooLateCountsAsNone", {"--late", "3000", "1"}, Desktop::light, false}),
+    [](const ::testing::TestParamInfo<Decision>& info) { return std::string(info.param.name); });
+
+// The setting changed while the window is open: the screen, the open sheet, the open menu and the
+// icons turn within a second, and back again, with no restart.
+TEST_F(DesktopAppearance, AChangeOfTheSettingRepaintsTheOpenSheetAndMenuWithinASecond) {
+    ASSERT_TRUE(portal.start({"2"}));
+    fixture.registerWithClaude();
+    ASSERT_NO_FATAL_FAILURE(start(signedInConfig()));
+    ASSERT_TRUE(waitForScreen("homeView"));
+    state().setShowAdvanced(true);
+    ASSERT_TRUE(waitForScreen("statusView"));
+    click("segment3", "tabPicker");  // the Manage tab: rows with icons
+    ASSERT_TRUE(waitForScreen("manageView"));
+    expectOnePalette(false, "the sheet open, before");
+    const QStringList lightIcons = iconSources();
+    ASSERT_FALSE(lightIcons.isEmpty());
+
+    portal.set(1);
+    ASSERT_TRUE(waitForDark(true)) << "the window is still " << window()->color().name().toStdString()
+                                   << " a second after the setting asked for dark";
+    settle();
+    QObject* sheet = find("advancedSheet");
+    ASSERT_TRUE(sheet && sheet->property("opened").toBool());
+    EXPECT_TRUE(isDark(sheet->property("background").value<QQuickItem*>()->property("color").value<QColor>()));
+    expectOnePalette(true, "the sheet open, after the change to dark");
+    const QStringList darkIcons = iconSources();
+    ASSERT_EQ(darkIcons.size(), lightIcons.size());
+    for (qsizetype i = 0; i < darkIcons.size(); ++i)
+        EXPECT_NE(darkIcons[i], lightIcons[i]) << "an icon kept its light colour: " << darkIcons[i].toStdString();
+
+    state().setShowAdvanced(false);
+    settle();
+    expectOnePalette(true, "the sheet closed again, dark");
+    key(Qt::Key_F10);
+    QObject* menu = find("appMenu");
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    settle();
+    expectOnePalette(true, "the menu open, dark");
+    portal.set(0);  // no preference: the desktop's own palette, light here
+    ASSERT_TRUE(waitForDark(false)) << "the window is still " << window()->color().name().toStdString()
+                                    << " a second after the setting went back to the desktop's";
+    settle();
+    ASSERT_TRUE(menu->property("opened").toBool());
+    EXPECT_FALSE(isDark(menu->property("background").value<QQuickItem*>()->property("color").value<QColor>()));
+    expectOnePalette(false, "the menu open, after the change to light");
+    key(Qt::Key_Escape);
+}
+
+// Every colour role of the Theme, in each palette; a layer of a surface: a role (or the group box's
+// own shade) at an opacity, optionally made lighter or darker as the screens do for a state.
+struct Layer {
+    const char* role;
+    double opacity = 1;
+    int lighter = 100;
+    int darker = 100;
+};
+const QStringList roles =
+    QStringLiteral(
+        "windowBackground label secondary tertiary separator accent textOnAccent tint green orange red "
+        "textBackground barBackground controlBackground controlPressed controlBorder focusRing dimming "
+        "toastBackground shadow")
+        .split(u' ');
+
+// What the screens draw texts and symbols on, from the bottom layer up.
+const std::map<std::string, std::vector<Layer>>& surfaces() {
+    static const std::map<std::string, std::vector<Layer>> all = {
+        {"window", {{"windowBackground"}}},  // also every sheet and the menu bar
+        {"group box", {{"windowBackground"}, {"groupBox", 3.0 / 255}}},
+        {"bar", {{"barBackground"}}},
+        {"field", {{"textBackground"}}},  // also the menus and the command line
+        {"control", {{"controlBackground"}}},
+        {"control pressed", {{"controlPressed"}}},  // also a pressed Manage row
+        {"accent", {{"accent"}}},
+        {"accent hovered", {{"accent", 1, 108}}},
+        {"accent pressed", {{"accent", 1, 100, 115}}},
+        {"toast", {{"windowBackground"}, {"toastBackground"}}},
+        {"language row", {{"windowBackground"}, {"secondary", 0.08}}},
+        {"language row hovered", {{"windowBackground"}, {"secondary", 0.08}, {"label", 0.03}}},
+        {"language row pressed", {{"windowBackground"}, {"secondary", 0.08, 100, 106}}},
+        {"card", {{"windowBackground"}, {"secondary", 0.06}}},
+        {"card hovered", {{"windowBackground"}, {"secondary", 0.06}, {"label", 0.03}}},
+        {"manage row hovered", {{"windowBackground"}, {"secondary", 0.06}, {"separator", 0.06}}},
+        {"accent card", {{"windowBackground"}, {"tint", 0.08}}},
+        {"selected mode card", {{"windowBackground"}, {"tint", 0.10}}},
+        {"selected mode card hovered", {{"windowBackground"}, {"tint", 0.10}, {"label", 0.03}}},
+        {"sample bubble", {{"windowBackground"}, {"tint", 0.07}}},
+        {"success banner", {{"windowBackground"}, {"green", 0.10}}},
+        {"failure banner", {{"windowBackground"}, {"red", 0.10}}},
+        {"badge on a card", {{"windowBackground"}, {"secondary", 0.06}, {"green", 0.18}}},
+        {"badge on the selected card", {{"windowBackground"}, {"tint", 0.10}, {"green", 0.18}}},
+        {"borderless hovered", {{"windowBackground"}, {"tint", 0.07}}},
+        {"borderless pressed", {{"windowBackground"}, {"tint", 0.14}}},
+        {"bar button hovered", {{"barBackground"}, {"tint", 0.07}}},
+        {"bar button pressed", {{"barBackground"}, {"tint", 0.14}}},
+        {"segment track", {{"windowBackground"}, {"label", 0.08}}},
+        {"selected command", {{"textBackground"}, {"tint", 0.35}}},
+    };
+    return all;
+}
+
+struct Pair {
+    const char* role;
+    std::vector<const char*> on;
+    double minimum;  // 4.5 text, 3 symbols, outlines and focus rings
+};
+const std::vector<Pair>& pairs() {
+    static const std::vector<Pair> all = {
+        {"label",
+         {"window",
+          "group box",
+          "bar",
+          "field",
+          "control",
+          "control pressed",
+          "toast",
+          "language row",
+          "language row hovered",
+          "language row pressed",
+          "card",
+          "card hovered",
+          "manage row hovered",
+          "accent card",
+          "selected mode card",
+          "selected mode card hovered",
+          "sample bubble",
+          "success banner",
+          "failure banner",
+          "segment track",
+          "selected command"},
+         4.5},
+        {"secondary",
+         {"window", "group box", "field", "card", "card hovered", "manage row hovered", "control pressed",
+          "accent card", "selected mode card", "selected mode card hovered"},
+         4.5},
+        {"tertiary", {"window", "language row", "card"}, 4.5},
+        {"tint",
+         {"window", "group box", "bar", "borderless hovered", "borderless pressed", "bar button hovered",
+          "bar button pressed"},
+         4.5},
+        {"textOnAccent", {"accent", "accent hovered", "accent pressed"}, 4.5},
+        {"green", {"window", "group box", "card", "accent card", "badge on a card", "badge on the selected card"}, 4.5},
+        {"orange", {"window", "group box", "card"}, 4.5},
+        {"red", {"window", "group box", "card", "manage row hovered", "control pressed"}, 4.5},
+        // Symbols.
+        {"tint",
+         {"accent card", "selected mode card", "sample bubble", "card", "manage row hovered", "control pressed"},
+         3},
+        {"tertiary", {"language row hovered", "language row pressed", "manage row hovered", "control pressed"}, 3},
+        {"green", {"success banner"}, 3},
+        {"red", {"failure banner"}, 3},
+        // Focus rings and the outlines of fields and check boxes.
+        {"focusRing",
+         {"window", "group box", "field", "control", "language row", "card", "accent card", "selected mode card"},
+         3},
+        {"controlBorder", {"window", "group box", "field"}, 3},
+    };
+    return all;
+}
+
+class ThemeContrast : public DesktopAppearance, public ::testing::WithParamInterface<bool> {
+  protected:
+    std::unique_ptr<QObject> themeHolder;
+    // The Theme singleton of the app's engine, as the screens see it.
+    QObject* theme() {
+        if (!themeHolder) {
+            QQmlComponent reader(engine.get());
+            reader.setData("import QtQuick\nimport Mossgate\nQtObject { readonly property QtObject theme: Theme }",
+                           QUrl(QStringLiteral("qrc:/appearance-tests/ThemeReader.qml")));
+            themeHolder.reset(reader.create());
+            if (!themeHolder) ADD_FAILURE() << reader.errorString().toStdString();
+        }
+        return themeHolder ? themeHolder->property("theme").value<QObject*>() : nullptr;
+    }
+    void TearDown() override {
+        themeHolder.reset();
+        DesktopAppearance::TearDown();
+    }
+    QColor role(const char* name) {
+        if (std::string_view(name) == "groupBox") return QColor(0, 0, 0);  // Fusion's shade of a group box
+        return theme()->property(name).value<QColor>();
+    }
+    QColor surface(const std::string& name) {
+        QColor colour;
+        for (const Layer& layer : surfaces().at(name)) {
+            const QColor c = role(layer.role).lighter(layer.lighter).darker(layer.darker);
+            colour = colour.isValid() ? over(c, colour, layer.opacity) : c;
+        }
+        return colour;
+    }
+};
+
+TEST_P(ThemeContrast, EveryTextAndSymbolStandsOutFromWhatItIsDrawnOn) {
+    const bool dark = GetParam();
+    ASSERT_TRUE(portal.start({dark ? "1" : "2"}));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(theme());
+    for (const QString& name : roles)
+        EXPECT_TRUE(role(name.toLatin1().constData()).isValid()) << "Theme has no colour " << name.toStdString();
+    EXPECT_EQ(isDark(role("windowBackground")), dark) << "the " << (dark ? "dark" : "light") << " palette's window is "
+                                                      << role("windowBackground").name().toStdString();
+    EXPECT_EQ(relativeLuminance(role("windowBackground")) < relativeLuminance(role("label")), dark);
+    for (const Pair& pair : pairs())
+        for (const char* on : pair.on) {
+            const QColor behind = surface(on);
+            const QColor colour = over(role(pair.role), behind);
+            EXPECT_GE(contrastRatio(colour, behind), pair.minimum)
+                << pair.role << " " << colour.name().toStdString() << " on " << on << " "
+                << behind.name().toStdString();
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ThemeContrast, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dark" : "Light"; });
+
+// Colours come from the Theme only, so both palettes reach every screen.
+TEST(ThemeColours, NoQmlFileButThemeNamesAColourOfItsOwn) {
+    const QRegularExpression literal(QStringLiteral(
+        R"re("#[0-9a-fA-F]{3,8}"|Qt\.(rgba|hsla|hsva)\(\s*[0-9.]|"(white|black|gray|grey|red|green|blue|yellow|orange|silver|lightgray|darkgray)")re"));
+    int files = 0;
+    QDirIterator qml(QStringLiteral(MOSSGATE_SOURCE_DIR "/src/app/qml"), {QStringLiteral("*.qml")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+    while (qml.hasNext()) {
+        const QString path = qml.next();
+        ++files;
+        if (path.endsWith(u"/Theme.qml")) continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        int line = 0;
+        for (const QByteArray& text : file.readAll().split('\n')) {
+            ++line;
+            const auto match = literal.match(QString::fromUtf8(text));
+            EXPECT_FALSE(match.hasMatch())
+                << path.toStdString() << ":" << line << " names " << match.captured().toStdString();
+        }
+    }
+    EXPECT_GT(files, 10);
+}
+
+}  // namespace
+}  // namespace mossgate::testing
