@@ -29,7 +29,7 @@ packages=(
   libsecret-1-dev libsystemd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  openssl ca-certificates util-linux procps
+  openssl ca-certificates util-linux mount procps
   gnome-keyring libsecret-tools dbus dbus-x11
   dovecot-imapd
   # The setup app: Qt 6 Quick with Controls, translations, SVG icons, D-Bus; its X11 and Wayland
