@@ -4,8 +4,8 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Test Quick)
 
 mossgate_test(NAME app_advanced_ui_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/AdvancedViewTests.cpp ${CMAKE_CURRENT_LIST_DIR}/ui/UiTestMain.cpp
-  LIBS mossgate_app_ui mossgate_app_uiplugin Qt6::Test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui/AdvancedViewTests.cpp
+  LIBS mossgate_ui_test_main mossgate_app_ui mossgate_app_uiplugin Qt6::Test
   TIMEOUT 600)
 # Under the sanitizers: Qt's own process-long caches are not the app's leaks.
 set_property(TEST app_advanced_ui_tests APPEND PROPERTY ENVIRONMENT

@@ -6,14 +6,14 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Test Quick)
 set(_ui ${CMAKE_CURRENT_LIST_DIR}/ui)
 
 mossgate_test(NAME app_ui_tests
-  SOURCES ${_ui}/UiFlowTests.cpp ${_ui}/LineBalanceTests.cpp ${_ui}/UiTestMain.cpp
-  LIBS mossgate_app_ui mossgate_app_uiplugin Qt6::Test
+  SOURCES ${_ui}/UiFlowTests.cpp ${_ui}/LineBalanceTests.cpp
+  LIBS mossgate_ui_test_main mossgate_app_ui mossgate_app_uiplugin Qt6::Test
   LABELS integration TIMEOUT 600)
 mossgate_use_dovecot(app_ui_tests dovecot)
 
 mossgate_test(NAME app_icon_tests
-  SOURCES ${_ui}/IconTests.cpp ${_ui}/UiTestMain.cpp
-  LIBS mossgate_app_ui mossgate_app_uiplugin Qt6::Test)
+  SOURCES ${_ui}/IconTests.cpp
+  LIBS mossgate_ui_test_main mossgate_app_ui mossgate_app_uiplugin Qt6::Test)
 
 # A stand-in for the desktop portal's appearance setting, on the test's own session bus.
 add_executable(mossgate_portal_standin ${_ui}/PortalStandIn.cpp)
@@ -21,8 +21,8 @@ target_link_libraries(mossgate_portal_standin PRIVATE Qt6::Core Qt6::DBus)
 
 # Light or dark, as the portal and the desktop's palette decide, and the contrast of both palettes.
 mossgate_test(NAME app_appearance_tests
-  SOURCES ${_ui}/AppearanceTests.cpp ${_ui}/UiTestMain.cpp
-  LIBS mossgate_app_ui mossgate_app_uiplugin Qt6::Test
+  SOURCES ${_ui}/AppearanceTests.cpp
+  LIBS mossgate_ui_test_main mossgate_app_ui mossgate_app_uiplugin Qt6::Test
   TIMEOUT 600 OWN_BUS)
 target_compile_definitions(app_appearance_tests PRIVATE
   MOSSGATE_PORTAL_STANDIN="$<TARGET_FILE:mossgate_portal_standin>")
