@@ -42,6 +42,7 @@ class Appearance : public QObject {
     Q_PROPERTY(QColor accent READ accent NOTIFY darkChanged)
     Q_PROPERTY(QColor textOnAccent READ textOnAccent NOTIFY darkChanged)
     Q_PROPERTY(QColor tint READ tint NOTIFY darkChanged)
+    Q_PROPERTY(QColor selectedOutline READ selectedOutline NOTIFY darkChanged)
     Q_PROPERTY(QColor green READ green NOTIFY darkChanged)
     Q_PROPERTY(QColor orange READ orange NOTIFY darkChanged)
     Q_PROPERTY(QColor red READ red NOTIFY darkChanged)
@@ -91,6 +92,7 @@ class Appearance : public QObject {
     QColor accent() const { return palette_.accent; }
     QColor textOnAccent() const { return palette_.textOnAccent; }
     QColor tint() const { return palette_.tint; }
+    QColor selectedOutline() const { return palette_.selectedOutline; }
     QColor green() const { return palette_.green; }
     QColor orange() const { return palette_.orange; }
     QColor red() const { return palette_.red; }
