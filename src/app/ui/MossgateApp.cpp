@@ -102,7 +102,7 @@ MossgateApp::MossgateApp(StateFactory makeState, QObject* parent) : QObject(pare
 
 MossgateApp::~MossgateApp() {
     // So a process that makes the app again (the UI tests) finds the desktop's palette as it was.
-    if (appearance_) QGuiApplication::setPalette(desktopPalette_);
+    if (appearance_) QGuiApplication::setPalette(paletteBefore_);
 }
 
 void MossgateApp::configureApplication() {
@@ -141,8 +141,8 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
         if (bus)
             portalAnswer = std::async(std::launch::async,
                                       [] { return Appearance::readColorScheme(QDBusConnection::sessionBus()); });
-        desktopPalette_ = QGuiApplication::palette();
-        appearance_ = std::make_unique<Appearance>(desktopPalette_);
+        paletteBefore_ = QGuiApplication::palette();
+        appearance_ = std::make_unique<Appearance>(Appearance::platformPalette());
         connect(appearance_.get(), &Appearance::darkChanged, this, &MossgateApp::applyPalette);
         applyPalette();
     }
@@ -163,6 +163,7 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
     QQuickWindow* shown = window();
     if (portalAnswer.valid()) appearance_->setColorScheme(portalAnswer.get());
     if (!shown) return false;
+    appearance_->followDesktop(shown);
     // Following the portal's changes waits for the first frame, off its path.
     if (bus)
         connect(

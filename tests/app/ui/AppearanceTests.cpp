@@ -1,6 +1,6 @@
 // Light or dark, in a real window: the desktop portal's appearance setting (a stand-in on this
-// test's own session bus) and the desktop's palette decide at start and whenever the setting
-// changes; the window, its sheets and menus and Qt's own controls are all in the one palette, from
+// test's own session bus) and the desktop's palette (a stand-in platform theme's) decide at start
+// and whenever either changes; the window, its sheets and menus and Qt's own controls are all in the one palette, from
 // the first frame on; every text stands out from what it is drawn on in both palettes, and every
 // outline that tells a choice, a check or a control's edge from both its sides; and no QML file
 // names a colour of its own.
@@ -15,6 +15,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/ui/PlatformThemeStandIn.hpp"
 #include "app/ui/PortalStandInProcess.hpp"
 #include "app/ui/UiTestSupport.hpp"
 
@@ -58,19 +59,23 @@ bool isDark(const QColor& c) {
 class DesktopAppearance : public UiTest {
   protected:
     PortalStandInProcess portal;
+    std::unique_ptr<PlatformThemeStandIn> desktopTheme = std::make_unique<PlatformThemeStandIn>();
     const QPalette before = QGuiApplication::palette();
     QColor firstFrame;
 
     void TearDown() override {
         UiTest::TearDown();
         portal.stop();
+        // The platform's own theme first: the application palette is resolved against it.
+        desktopTheme.reset();
         QGuiApplication::setPalette(before);
     }
 
-    // The desktop's own palette, as its platform theme gives it before the app starts.
-    void onDesktop(Desktop desktop) {
-        if (desktop == Desktop::dark) QGuiApplication::setPalette(gtkDarkPalette());
+    QPalette desktopPalette(Desktop desktop) const {
+        return desktop == Desktop::dark ? gtkDarkPalette() : desktopTheme->platformPalette();
     }
+    // The desktop's own palette, as its platform theme gives it before the app starts.
+    void onDesktop(Desktop desktop) { desktopTheme->setPalette(desktopPalette(desktop)); }
 
     // The window up over `config`; `firstFrame` is the window's colour when its first frame was drawn.
     void start(const AppConfig& config = {}) {
@@ -212,6 +217,58 @@ TEST_F(DesktopAppearance, AChangeOfTheSettingRepaintsTheOpenSheetAndMenuWithinAS
     expectOnePalette(false, "the menu open, after the change to light");
     key(Qt::Key_Escape);
 }
+
+struct DesktopChange {
+    const char* name;
+    QStringList portal;  // the stand-in's arguments; none: no portal
+    bool followed;       // whether the window follows the desktop's palette
+};
+
+void PrintTo(const DesktopChange& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DesktopPaletteChange : public DesktopAppearance, public ::testing::WithParamInterface<DesktopChange> {};
+
+// The desktop changes its own palette while the window is open, as its platform theme tells Qt:
+// with no preference in the portal the window, Qt's controls and everything on screen turn dark and
+// back, with no restart. A preference still wins, and the desktop's new palette counts once the
+// preference is gone.
+TEST_P(DesktopPaletteChange, TheWindowFollowsTheDesktopsPaletteUnlessThePortalPrefersOne) {
+    const DesktopChange& c = GetParam();
+    if (!c.portal.isEmpty()) {
+        ASSERT_TRUE(portal.start(c.portal)) << "the stand-in portal did not start";
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+    expectOnePalette(false, "on a light desktop");
+
+    desktopTheme->change(desktopPalette(Desktop::dark));
+    EXPECT_EQ(isDark(window()->color()), c.followed)
+        << "the window is " << window()->color().name().toStdString() << " after the desktop's palette turned dark";
+    settle();
+    expectOnePalette(c.followed, "after the desktop's palette turned dark");
+    if (!c.followed) {
+        portal.set(0);  // no preference any more: the desktop's palette, dark now
+        ASSERT_TRUE(waitForDark(true)) << "the window is still " << window()->color().name().toStdString()
+                                       << " a second after the portal's preference went";
+        settle();
+        expectOnePalette(true, "the portal's preference gone, on the dark desktop");
+    }
+
+    desktopTheme->change(desktopPalette(Desktop::light));
+    EXPECT_FALSE(isDark(window()->color()))
+        << "the window is " << window()->color().name().toStdString() << " after the desktop's palette turned light";
+    settle();
+    expectOnePalette(false, "after the desktop's palette turned light again");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesktopPaletteChange,
+                         ::testing::Values(DesktopChange{"NoPortal", {}, true},
+                                           DesktopChange{"NoPreference", {"0"}, true},
+                                           DesktopChange{"PortalPrefersLight", {"2"}, false}),
+                         [](const ::testing::TestParamInfo<DesktopChange>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Every colour role of the Theme, in each palette; a layer of a surface: a role (or the group box's
 // own shade) at an opacity, optionally made lighter or darker as the screens do for a state.
