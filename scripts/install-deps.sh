@@ -43,6 +43,8 @@ packages=(
   xvfb x11-apps imagemagick at-spi2-core python3-pyatspi xdotool weston
   # Qt's GTK platform theme: a GNOME desktop's palette as the app receives it (the dark-desktop test).
   qt6-gtk-platformtheme
+  # Qt's platform theme interface: the desktop's own palette, read again when the desktop changes it.
+  qt6-base-private-dev
 )
 # Node.js and npm drive the MCP client tests; this image may ship its own Node.js build,
 # which conflicts with Debian's npm package, so only add Debian's when none is there.

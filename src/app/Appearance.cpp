@@ -1,10 +1,15 @@
 #include "app/Appearance.hpp"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformtheme.h>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QMetaType>
+#include <QStyleHints>
 #include <cmath>
 
 namespace mossgate {
@@ -43,7 +48,7 @@ std::optional<uint> colorSchemeIn(const QDBusMessage& reply) {
 
 Appearance::Appearance(const QPalette& desktopPalette, QObject* parent)
     : QObject(parent), bus_(QString()), desktopPalette_(desktopPalette) {
-    setColorScheme(std::nullopt);
+    decide();
 }
 
 Appearance::~Appearance() {
@@ -128,8 +133,41 @@ void Appearance::onSettingChanged(const QDBusMessage& message) {
     setColorScheme(colorSchemeOf(arguments[2]));
 }
 
+QPalette Appearance::platformPalette() {
+    // Qt offers no public way to it: the application palette is the app's own once it is set.
+    const QPlatformTheme* theme = QGuiApplicationPrivate::platformTheme();
+    const QPalette* palette = theme ? theme->palette(QPlatformTheme::SystemPalette) : nullptr;
+    return palette ? *palette : QPalette(Qt::gray);
+}
+
+void Appearance::setDesktopPalette(const QPalette& desktopPalette) {
+    desktopPalette_ = desktopPalette;
+    decide();
+}
+
+void Appearance::followDesktop(QWindow* window) {
+    if (!window) return;
+    // Every platform theme announces a change as ThemeChange to each window; from Qt 6.5 a change
+    // of the light or dark scheme is also a signal of its own.
+    window->installEventFilter(this);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
+            [this] { setDesktopPalette(platformPalette()); });
+#endif
+}
+
+bool Appearance::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ThemeChange) setDesktopPalette(platformPalette());
+    return QObject::eventFilter(watched, event);
+}
+
 void Appearance::setColorScheme(std::optional<uint> colorScheme) {
-    const bool dark = prefersDark(colorScheme, desktopPalette_);
+    colorScheme_ = colorScheme;
+    decide();
+}
+
+void Appearance::decide() {
+    const bool dark = prefersDark(colorScheme_, desktopPalette_);
     if (dark == dark_) return;
     dark_ = dark;
     palette_ = dark ? ThemePalette::dark() : ThemePalette::light();

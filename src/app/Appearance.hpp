@@ -6,7 +6,8 @@
 //      namespace org.freedesktop.appearance, key color-scheme: 1 dark, 2 light), read at start and
 //      followed through its SettingChanged signal;
 //   2. with no portal, or no preference (0) in it: the desktop's own palette, dark when its window
-//      is darker than its text;
+//      is darker than its text, read from the platform theme at start and again whenever the
+//      platform tells the window its theme changed;
 //   3. else light.
 // A portal that does not answer within `portalTimeout` counts as none: start-up waits for it no
 // longer than that, and reads it off the main thread while the window loads (readColorScheme).
@@ -18,6 +19,7 @@
 #include <QPalette>
 #include <QString>
 #include <QVariant>
+#include <QWindow>
 #include <chrono>
 #include <optional>
 
@@ -42,6 +44,7 @@ class Appearance : public QObject {
     Q_PROPERTY(QColor accent READ accent NOTIFY darkChanged)
     Q_PROPERTY(QColor textOnAccent READ textOnAccent NOTIFY darkChanged)
     Q_PROPERTY(QColor tint READ tint NOTIFY darkChanged)
+    Q_PROPERTY(QColor selectedOutline READ selectedOutline NOTIFY darkChanged)
     Q_PROPERTY(QColor green READ green NOTIFY darkChanged)
     Q_PROPERTY(QColor orange READ orange NOTIFY darkChanged)
     Q_PROPERTY(QColor red READ red NOTIFY darkChanged)
@@ -53,10 +56,19 @@ class Appearance : public QObject {
   public:
     static constexpr std::chrono::milliseconds portalTimeout{250};
 
-    // Decided by the desktop's own palette (read before the app sets its own) until the portal's
-    // answer comes in setColorScheme.
+    // Decided by the desktop's own palette (platformPalette) until the portal's answer comes in
+    // setColorScheme.
     explicit Appearance(const QPalette& desktopPalette, QObject* parent = nullptr);
     ~Appearance() override;
+
+    // The desktop's own palette as the platform theme gives it now (Qt's own grey one when it gives
+    // none). The application palette stops telling it once the app sets its own.
+    static QPalette platformPalette();
+    // The desktop's palette changed: decided again, a preference of the portal's still first.
+    void setDesktopPalette(const QPalette& desktopPalette);
+    // From now on follows the desktop's own palette: read again whenever the platform tells `window`
+    // that its theme changed.
+    void followDesktop(QWindow* window);
 
     // What the portal on `bus` says: nothing when there is no portal, it has no such setting, or it
     // does not answer within `timeout`. Blocks; any thread.
@@ -91,6 +103,7 @@ class Appearance : public QObject {
     QColor accent() const { return palette_.accent; }
     QColor textOnAccent() const { return palette_.textOnAccent; }
     QColor tint() const { return palette_.tint; }
+    QColor selectedOutline() const { return palette_.selectedOutline; }
     QColor green() const { return palette_.green; }
     QColor orange() const { return palette_.orange; }
     QColor red() const { return palette_.red; }
@@ -102,15 +115,20 @@ class Appearance : public QObject {
   signals:
     void darkChanged();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private slots:
     // SettingChanged(namespace, key, value).
     void onSettingChanged(const QDBusMessage& message);
 
   private:
     void askAgain(const QString& method);
+    void decide();
 
     QDBusConnection bus_;
     QPalette desktopPalette_;
+    std::optional<uint> colorScheme_;
     bool subscribed_ = false;
     bool dark_ = false;
     ThemePalette palette_ = ThemePalette::light();

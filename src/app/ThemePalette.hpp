@@ -3,7 +3,8 @@
 // ThemePalette: every colour the setup app draws with, in a light and a dark form, and the QPalette
 // that Qt's own controls, menus, fields and dialogs take from it, so nothing on screen takes a
 // colour from the desktop. Each text colour keeps WCAG 2.1 AA contrast (4.5:1) on every background
-// the screens draw it on, in both forms.
+// the screens draw it on, in both forms, and each outline that tells a state or a control's edge
+// 3:1 against both its sides.
 
 #include <QColor>
 #include <QPalette>
@@ -20,10 +21,11 @@ struct ThemePalette {
     QColor barBackground;      // the home screen's top bar
     QColor controlBackground;  // bordered buttons, the selected segment
     QColor controlPressed;     // the same while pressed
-    QColor controlBorder;      // the outline of fields and check boxes
+    QColor controlBorder;      // the outline of fields, check boxes, steppers and the selected segment
     QColor accent;             // the accent as a fill: prominent buttons, selections, step numbers
     QColor textOnAccent;       // text and symbols on the accent
     QColor tint;               // the accent as a foreground: symbols, accent text, lines, light tints
+    QColor selectedOutline;    // the outline that marks the chosen language row and mode card
     QColor green;
     QColor orange;
     QColor red;

@@ -22,7 +22,7 @@ target_link_libraries(mossgate_portal_standin PRIVATE Qt6::Core Qt6::DBus)
 # Light or dark, as the portal and the desktop's palette decide, and the contrast of both palettes.
 mossgate_test(NAME app_appearance_tests
   SOURCES ${_ui}/AppearanceTests.cpp
-  LIBS mossgate_ui_test_main mossgate_app_ui mossgate_app_uiplugin Qt6::Test
+  LIBS mossgate_ui_test_main mossgate_app_ui mossgate_app_uiplugin Qt6::Test Qt6::GuiPrivate
   TIMEOUT 600 OWN_BUS)
 target_compile_definitions(app_appearance_tests PRIVATE
   MOSSGATE_PORTAL_STANDIN="$<TARGET_FILE:mossgate_portal_standin>")

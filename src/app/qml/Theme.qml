@@ -19,11 +19,13 @@ QtObject {
     // The accent as a foreground: symbols, accent-coloured text and lines, and light accent tints
     // (in the light palette the accent's own blue).
     readonly property color tint: Appearance.tint
+    // The outline that marks the chosen one of several: the language row, the mode card.
+    readonly property color selectedOutline: Appearance.selectedOutline
     readonly property color green: Appearance.green
     readonly property color orange: Appearance.orange
     readonly property color red: Appearance.red
-    // Field and bar backgrounds, controls, the outline of fields and check boxes, the keyboard
-    // focus ring.
+    // Field and bar backgrounds, controls, the outline of fields, check boxes, steppers and the
+    // selected segment, the keyboard focus ring.
     readonly property color textBackground: Appearance.textBackground
     readonly property color barBackground: Appearance.barBackground
     readonly property color controlBackground: Appearance.controlBackground

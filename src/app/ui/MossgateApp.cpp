@@ -102,7 +102,7 @@ MossgateApp::MossgateApp(StateFactory makeState, QObject* parent) : QObject(pare
 
 MossgateApp::~MossgateApp() {
     // So a process that makes the app again (the UI tests) finds the desktop's palette as it was.
-    if (appearance_) QGuiApplication::setPalette(desktopPalette_);
+    if (appearance_) QGuiApplication::setPalette(paletteBefore_);
 }
 
 void MossgateApp::configureApplication() {
@@ -141,8 +141,8 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
         if (bus)
             portalAnswer = std::async(std::launch::async,
                                       [] { return Appearance::readColorScheme(QDBusConnection::sessionBus()); });
-        desktopPalette_ = QGuiApplication::palette();
-        appearance_ = std::make_unique<Appearance>(desktopPalette_);
+        paletteBefore_ = QGuiApplication::palette();
+        appearance_ = std::make_unique<Appearance>(Appearance::platformPalette());
         connect(appearance_.get(), &Appearance::darkChanged, this, &MossgateApp::applyPalette);
         applyPalette();
     }
@@ -163,6 +163,7 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
     QQuickWindow* shown = window();
     if (portalAnswer.valid()) appearance_->setColorScheme(portalAnswer.get());
     if (!shown) return false;
+    appearance_->followDesktop(shown);
     // Following the portal's changes waits for the first frame, off its path.
     if (bus)
         connect(
@@ -173,14 +174,17 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
     setWindowPalette(shown, appearance_->palette().toQPalette());
     // For the start-up benchmark: the time of the first frame, on standard error.
     if (qEnvironmentVariableIsSet("MOSSGATE_REPORT_FIRST_FRAME")) {
-        connect(shown, &QQuickWindow::frameSwapped, this, [] {
-            static bool reported = false;
-            if (reported) return;
-            reported = true;
-            std::fprintf(stderr, "first-frame\n");
-            std::fflush(stderr);
-            if (qEnvironmentVariableIsSet("MOSSGATE_QUIT_AFTER_FIRST_FRAME")) QGuiApplication::quit();
-        }, Qt::QueuedConnection);
+        connect(
+            shown, &QQuickWindow::frameSwapped, this,
+            [] {
+                static bool reported = false;
+                if (reported) return;
+                reported = true;
+                std::fprintf(stderr, "first-frame\n");
+                std::fflush(stderr);
+                if (qEnvironmentVariableIsSet("MOSSGATE_QUIT_AFTER_FIRST_FRAME")) QGuiApplication::quit();
+            },
+            Qt::QueuedConnection);
     }
     return true;
 }

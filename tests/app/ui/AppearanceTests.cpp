@@ -1,8 +1,9 @@
 // Light or dark, in a real window: the desktop portal's appearance setting (a stand-in on this
-// test's own session bus) and the desktop's palette decide at start and whenever the setting
-// changes; the window, its sheets and menus and Qt's own controls are all in the one palette, from
-// the first frame on; every text stands out from what it is drawn on in both palettes; and no QML
-// file names a colour of its own.
+// test's own session bus) and the desktop's palette (a stand-in platform theme's) decide at start
+// and whenever either changes; the window, its sheets and menus and Qt's own controls are all in the one palette, from
+// the first frame on; every text stands out from what it is drawn on in both palettes, and every
+// outline that tells a choice, a check or a control's edge from both its sides; and no QML file
+// names a colour of its own.
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/ui/PlatformThemeStandIn.hpp"
 #include "app/ui/PortalStandInProcess.hpp"
 #include "app/ui/UiTestSupport.hpp"
 
@@ -57,19 +59,23 @@ bool isDark(const QColor& c) {
 class DesktopAppearance : public UiTest {
   protected:
     PortalStandInProcess portal;
+    std::unique_ptr<PlatformThemeStandIn> desktopTheme = std::make_unique<PlatformThemeStandIn>();
     const QPalette before = QGuiApplication::palette();
     QColor firstFrame;
 
     void TearDown() override {
         UiTest::TearDown();
         portal.stop();
+        // The platform's own theme first: the application palette is resolved against it.
+        desktopTheme.reset();
         QGuiApplication::setPalette(before);
     }
 
-    // The desktop's own palette, as its platform theme gives it before the app starts.
-    void onDesktop(Desktop desktop) {
-        if (desktop == Desktop::dark) QGuiApplication::setPalette(gtkDarkPalette());
+    QPalette desktopPalette(Desktop desktop) const {
+        return desktop == Desktop::dark ? gtkDarkPalette() : desktopTheme->platformPalette();
     }
+    // The desktop's own palette, as its platform theme gives it before the app starts.
+    void onDesktop(Desktop desktop) { desktopTheme->setPalette(desktopPalette(desktop)); }
 
     // The window up over `config`; `firstFrame` is the window's colour when its first frame was drawn.
     void start(const AppConfig& config = {}) {
@@ -212,6 +218,58 @@ TEST_F(DesktopAppearance, AChangeOfTheSettingRepaintsTheOpenSheetAndMenuWithinAS
     key(Qt::Key_Escape);
 }
 
+struct DesktopChange {
+    const char* name;
+    QStringList portal;  // the stand-in's arguments; none: no portal
+    bool followed;       // whether the window follows the desktop's palette
+};
+
+void PrintTo(const DesktopChange& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DesktopPaletteChange : public DesktopAppearance, public ::testing::WithParamInterface<DesktopChange> {};
+
+// The desktop changes its own palette while the window is open, as its platform theme tells Qt:
+// with no preference in the portal the window, Qt's controls and everything on screen turn dark and
+// back, with no restart. A preference still wins, and the desktop's new palette counts once the
+// preference is gone.
+TEST_P(DesktopPaletteChange, TheWindowFollowsTheDesktopsPaletteUnlessThePortalPrefersOne) {
+    const DesktopChange& c = GetParam();
+    if (!c.portal.isEmpty()) {
+        ASSERT_TRUE(portal.start(c.portal)) << "the stand-in portal did not start";
+    }
+    ASSERT_NO_FATAL_FAILURE(start());
+    expectOnePalette(false, "on a light desktop");
+
+    desktopTheme->change(desktopPalette(Desktop::dark));
+    EXPECT_EQ(isDark(window()->color()), c.followed)
+        << "the window is " << window()->color().name().toStdString() << " after the desktop's palette turned dark";
+    settle();
+    expectOnePalette(c.followed, "after the desktop's palette turned dark");
+    if (!c.followed) {
+        portal.set(0);  // no preference any more: the desktop's palette, dark now
+        ASSERT_TRUE(waitForDark(true)) << "the window is still " << window()->color().name().toStdString()
+                                       << " a second after the portal's preference went";
+        settle();
+        expectOnePalette(true, "the portal's preference gone, on the dark desktop");
+    }
+
+    desktopTheme->change(desktopPalette(Desktop::light));
+    EXPECT_FALSE(isDark(window()->color()))
+        << "the window is " << window()->color().name().toStdString() << " after the desktop's palette turned light";
+    settle();
+    expectOnePalette(false, "after the desktop's palette turned light again");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesktopPaletteChange,
+                         ::testing::Values(DesktopChange{"NoPortal", {}, true},
+                                           DesktopChange{"NoPreference", {"0"}, true},
+                                           DesktopChange{"PortalPrefersLight", {"2"}, false}),
+                         [](const ::testing::TestParamInfo<DesktopChange>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Every colour role of the Theme, in each palette; a layer of a surface: a role (or the group box's
 // own shade) at an opacity, optionally made lighter or darker as the screens do for a state.
 struct Layer {
@@ -222,7 +280,8 @@ struct Layer {
 };
 const QStringList roles =
     QStringLiteral(
-        "windowBackground label secondary tertiary separator accent textOnAccent tint green orange red "
+        "windowBackground label secondary tertiary separator accent textOnAccent tint selectedOutline green "
+        "orange red "
         "textBackground barBackground controlBackground controlPressed controlBorder focusRing dimming "
         "toastBackground shadow")
         .split(u' ');
@@ -260,6 +319,11 @@ const std::map<std::string, std::vector<Layer>>& surfaces() {
         {"bar button pressed", {{"barBackground"}, {"tint", 0.14}}},
         {"segment track", {{"windowBackground"}, {"label", 0.08}}},
         {"selected command", {{"textBackground"}, {"tint", 0.35}}},
+        {"check box", {{"textBackground"}}},  // also the stepper's box
+        // Outlines and marks as drawn: a border over what lies under its rectangle, not over its fill.
+        {"selected outline", {{"windowBackground"}, {"selectedOutline"}}},
+        {"selected outline hovered", {{"windowBackground"}, {"selectedOutline"}, {"label", 0.03}}},
+        {"check mark", {{"textBackground"}, {"label", 210.0 / 255, 100, 120}}},  // Fusion's, from the text colour
     };
     return all;
 }
@@ -314,11 +378,23 @@ const std::vector<Pair>& pairs() {
         {"tertiary", {"language row hovered", "language row pressed", "manage row hovered", "control pressed"}, 3},
         {"green", {"success banner"}, 3},
         {"red", {"failure banner"}, 3},
-        // Focus rings and the outlines of fields and check boxes.
+        // Focus rings; the outlines of fields, check boxes, steppers and the selected segment.
         {"focusRing",
-         {"window", "group box", "field", "control", "language row", "card", "accent card", "selected mode card"},
+         {"window", "group box", "bar", "field", "check box", "control", "segment track", "language row", "card",
+          "accent card", "selected mode card"},
          3},
-        {"controlBorder", {"window", "group box", "field"}, 3},
+        {"controlBorder", {"window", "group box", "field", "check box", "control", "segment track"}, 3},
+    };
+    return all;
+}
+
+// Outlines and marks that alone tell which one is chosen or checked, as drawn, against what lies on
+// either side of them: 3:1. The chosen language row and mode card are outlined in selectedOutline.
+const std::vector<std::pair<const char*, std::vector<const char*>>>& edges() {
+    static const std::vector<std::pair<const char*, std::vector<const char*>>> all = {
+        {"selected outline", {"window", "language row", "language row pressed", "selected mode card"}},
+        {"selected outline hovered", {"window", "language row hovered", "selected mode card hovered"}},
+        {"check mark", {"check box"}},
     };
     return all;
 }
@@ -373,9 +449,66 @@ TEST_P(ThemeContrast, EveryTextAndSymbolStandsOutFromWhatItIsDrawnOn) {
                 << pair.role << " " << colour.name().toStdString() << " on " << on << " "
                 << behind.name().toStdString();
         }
+    for (const auto& [edge, neighbours] : edges())
+        for (const char* neighbour : neighbours) {
+            const QColor colour = surface(edge), beside = surface(neighbour);
+            EXPECT_GE(contrastRatio(colour, beside), 3) << edge << " " << colour.name().toStdString() << " beside "
+                                                        << neighbour << " " << beside.name().toStdString();
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ThemeContrast, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dark" : "Light"; });
+
+// The outlines as the window draws them: the line at the middle of a box's left edge against the
+// pixel just outside it and the box's own fill just inside.
+class OutlinesOnScreen : public DesktopAppearance, public ::testing::WithParamInterface<bool> {
+  protected:
+    // `part` of the control named `name` ("background", "indicator") is a Rectangle with a border.
+    void expectOutline(const char* what, const QString& name, const char* part, const QString& within = {}) {
+        QQuickItem* control = item(name, within);
+        ASSERT_TRUE(control) << what << ": no " << name.toStdString();
+        auto* box = control->property(part).value<QQuickItem*>();
+        ASSERT_TRUE(box) << what << ": no " << part;
+        settle();
+        const QImage shot = grab().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = shot.devicePixelRatio();
+        const QRectF r = sceneRect(box);
+        const int line = qRound(box->property("border").value<QObject*>()->property("width").toReal() * scale);
+        const int x = qRound(r.left() * scale), y = qRound(r.center().y() * scale);
+        const QColor outside = QColor::fromRgb(shot.pixel(x - 1, y)), edge = QColor::fromRgb(shot.pixel(x, y)),
+                     inside = QColor::fromRgb(shot.pixel(x + line + 1, y));
+        EXPECT_GE(contrastRatio(edge, outside), 3) << what << ": its outline " << edge.name().toStdString()
+                                                   << " beside " << outside.name().toStdString() << " outside";
+        EXPECT_GE(contrastRatio(edge, inside), 3) << what << ": its outline " << edge.name().toStdString() << " beside "
+                                                  << inside.name().toStdString() << " inside";
+    }
+};
+
+TEST_P(OutlinesOnScreen, TheChosenRowAndCardTheSelectedTabACheckBoxAndAStepperStandOut) {
+    const bool dark = GetParam();
+    ASSERT_TRUE(portal.start({dark ? "1" : "2"}));
+    ASSERT_NO_FATAL_FAILURE(start(signedInConfig()));
+    state().setLanguage(QStringLiteral("en"));
+    state().goTo(AppState::FlowStep::ChooseLanguage);
+    ASSERT_TRUE(waitForScreen("languageView"));
+    expectOutline("the chosen language's row", "languageRow_en", "background");
+    state().goTo(AppState::FlowStep::ChooseMode);
+    ASSERT_TRUE(waitForScreen("modeView"));
+    expectOutline("the chosen mode's card", "readOnlyCard", "background");
+    state().setShowAdvanced(true);
+    ASSERT_TRUE(waitForScreen("statusView"));
+    expectOutline("the open tab's segment", "segment0", "background", "tabPicker");
+    click("segment1", "tabPicker");
+    ASSERT_TRUE(waitForScreen("safetyView"));
+    expectOutline("a check box", "allowTrashToggle", "indicator");
+    QQuickItem* stepper = item("stepper", "maxBodyCharsStepper");
+    ASSERT_TRUE(stepper);
+    revealInScrollView(stepper);
+    expectOutline("a stepper", "stepper", "background", "maxBodyCharsStepper");
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, OutlinesOnScreen, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dark" : "Light"; });
 
 // Colours come from the Theme only, so both palettes reach every screen.

@@ -55,6 +55,14 @@ RowLayout {
                 row.stepped(value)
         }
 
+        // Fusion draws the box's outline a shade darker than the window, under 3:1 in either
+        // palette, and its focus in the selection colour: the outline a field has instead.
+        Binding {
+            target: stepper.background
+            property: "border.color"
+            value: stepper.activeFocus ? Theme.focusRing : Theme.controlBorder
+        }
+
         contentItem: Label {
             objectName: "stepperValue"
             text: String(row.storedValue)

@@ -16,10 +16,13 @@ CheckBox {
     focusPolicy: Qt.StrongFocus
     // The box sits by the title, not in the middle of a long explanation.
     indicator: CheckIndicator {
+        id: box
         x: toggle.leftPadding
         y: toggle.topPadding + Math.max(0, (titleMetrics.height - height) / 2)
         control: toggle
-        // Fusion's own outline all but vanishes on a dark window.
+        // Fusion's own outline all but vanishes on a dark window, and Qt 6.8's Fusion lightens the
+        // box: the box is the field colour in every version, and its outline stands out from both.
+        color: toggle.down ? box.pressedColor : Theme.textBackground
         border.color: toggle.visualFocus ? Theme.focusRing : Theme.controlBorder
     }
 

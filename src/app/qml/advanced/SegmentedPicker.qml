@@ -46,7 +46,7 @@ Rectangle {
         radius: 5
         color: selected ? Theme.controlBackground : (pressed ? Theme.controlPressed : "transparent")
         border.width: focused ? 2 : (selected ? 1 : 0)
-        border.color: focused ? Theme.focusRing : Theme.separator
+        border.color: focused ? Theme.focusRing : Theme.controlBorder
     }
 
     // A positioner, not a layout: the segments are made again when their texts change language,

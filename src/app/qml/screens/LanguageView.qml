@@ -58,7 +58,7 @@ FocusScope {
                 radius: 12
                 fill: Theme.faded(Theme.secondary, 0.08)
                 borderWidth: AppState.language === modelData.code ? 1 : 0
-                borderColour: Theme.faded(Theme.tint, 0.5)
+                borderColour: Theme.selectedOutline
                 onClicked: AppState.chooseLanguage(modelData.code)
 
                 contentItem: RowLayout {

@@ -36,7 +36,7 @@ FocusScope {
             radius: 14
             fill: card.selected ? Theme.faded(Theme.tint, 0.10) : Theme.faded(Theme.secondary, 0.06)
             borderWidth: card.selected ? 2 : 0
-            borderColour: Theme.faded(Theme.tint, 0.6)
+            borderColour: Theme.selectedOutline
         }
 
         contentItem: RowLayout {
