@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# accessibility.sh removes its private folder (HOME, runtime and XDG folders) when it ends, and
-# ends with its check's status. The check here is Python on standard input that prints HOME.
+# The scripts that run the app in a private desktop session (accessibility.sh, dark-desktop.sh)
+# remove their private folder (HOME, runtime and XDG folders) when they end, and end with their
+# check's status. The check here is Python on standard input that prints HOME.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-for want in 0 3; do
-  status=0
-  home=$(printf 'import os, sys\nprint(os.environ["HOME"])\nsys.exit(%s)\n' "$want" |
-    bash "$here/accessibility.sh" /bin/true /dev/stdin) || status=$?
-  [ "$status" = "$want" ] || { echo "accessibility.sh ended with $status, its check with $want" >&2; exit 1; }
-  case "$home" in
-    /tmp/mossgate-a11y.*/home) ;;
-    *) echo "the check saw HOME=$home" >&2; exit 1 ;;
+for script in accessibility dark-desktop; do
+  case "$script" in
+    accessibility) args=(/bin/true /dev/stdin) ;;
+    dark-desktop) args=(/bin/true /bin/true /dev/stdin) ;;
   esac
-  if [ -e "${home%/home}" ]; then
-    echo "accessibility.sh left ${home%/home} behind" >&2
-    rm -rf "${home%/home}"
-    exit 1
-  fi
+  for want in 0 3; do
+    status=0
+    home=$(printf 'import os, sys\nprint(os.environ["HOME"])\nsys.exit(%s)\n' "$want" |
+      bash "$here/$script.sh" "${args[@]}") || status=$?
+    [ "$status" = "$want" ] || { echo "$script.sh ended with $status, its check with $want" >&2; exit 1; }
+    case "$home" in
+      /tmp/mossgate-*.*/home) ;;
+      *) echo "$script.sh's check saw HOME=$home" >&2; exit 1 ;;
+    esac
+    if [ -e "${home%/home}" ]; then
+      echo "$script.sh left ${home%/home} behind" >&2
+      rm -rf "${home%/home}"
+      exit 1
+    fi
+  done
 done
-echo "accessibility.sh removed its folder after a passing and a failing check"
+echo "accessibility.sh and dark-desktop.sh removed their folders after a passing and a failing check"

@@ -10,12 +10,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 check=${2:-$here/accessibility_check.py}
 config=${3:-"{}"}
 claude=${4:-}
-work=$(mktemp -d /tmp/mossgate-a11y.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/config/com.brackwell.mossgate" "$work/runtime" "$work/data" "$work/cache"
-chmod 0700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+# shellcheck source=private-desktop.sh
+. "$here/private-desktop.sh"
+private_home a11y
 # By default a first start: the language screen.
 printf '%s\n' "$config" >"$XDG_CONFIG_HOME/com.brackwell.mossgate/config.json"
 if [ -n "$claude" ]; then
@@ -26,25 +23,12 @@ fi
 # The checks share atspi_support.py, found here wherever CHECK lives.
 export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
 export MOSSGATE_A11Y_APP="$app" MOSSGATE_A11Y_CHECK="$check"
-# Not exec'd: the EXIT trap above removes the private folder once the session ends.
-dbus-run-session -- bash -c '
-set -euo pipefail
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
-bus=$!
-if [ "${MOSSGATE_A11Y_KEYRING:-}" = 1 ]; then
-  printf %s mossgate-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-fi
-exec 3>"$XDG_RUNTIME_DIR/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$XDG_RUNTIME_DIR/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$XDG_RUNTIME_DIR/display")"
+private_session bash -c '
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$MOSSGATE_A11Y_APP" &
 app=$!
 status=0
 /usr/bin/python3 "$MOSSGATE_A11Y_CHECK" || status=$?
-kill "$app" "$xvfb" "$bus" 2>/dev/null || true
-wait 2>/dev/null || true
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
 exit $status
-' 2> >(grep -v "Failed to set fd limit" >&2)
+'

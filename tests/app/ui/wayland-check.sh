@@ -7,17 +7,16 @@ set -euo pipefail
 app=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v weston >/dev/null || fail "weston is not installed (scripts/install-deps.sh)"
-work=$(mktemp -d /tmp/mossgate-wayland.XXXXXX)
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=private-desktop.sh
+. "$here/private-desktop.sh"
+private_home wayland
 weston_pid=
 cleanup() {
   [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/home" "$work/config" "$work/runtime" "$work/data" "$work/cache"
-chmod 0700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-  XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 unset DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME WAYLAND_SOCKET
 
 weston --backend=headless-backend.so --socket=mossgate-wayland --idle-time=0 \
