@@ -92,9 +92,9 @@ prepare() {
     local packages=(mmdebstrap debian-archive-keyring gpg) out
     # Package lists that are missing or old (a version no longer on the mirror) are fetched anew.
     if ! out=$(apt-get install -y -qq --no-install-recommends "${packages[@]}" 2>&1); then
-        apt-get update -qq >/dev/null 2>&1 || true
-        out=$(apt-get install -y -qq --no-install-recommends "${packages[@]}" 2>&1) ||
-            { printf '%s\n' "$out" >&2; fail "could not install ${packages[*]} (apt's words above)"; }
+        out=$(apt-get update -qq 2>&1) || true
+        out+=$'\n'$(apt-get install -y -qq --no-install-recommends "${packages[@]}" 2>&1) ||
+            { printf '%s\n' "$out" | grep -v '^$' >&2; fail "could not install ${packages[*]} (apt's words above)"; }
     fi
     command -v mmdebstrap >/dev/null || fail "mmdebstrap is not on PATH after its installation"
     mirrors
