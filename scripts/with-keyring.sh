@@ -32,5 +32,5 @@ dbus-run-session -- bash -c '
   end_process "$keyring_pid"
   wait "$keyring_pid" 2>/dev/null || true
   exit $status
-' with-keyring "$here" "$@" 2> >(grep -v "Failed to set fd limit" >&2) || status=$?
+' with-keyring "$here" "$@" 2> >(grep -v "Failed to set fd limit" >&2 || true) || status=$?
 exit $status

@@ -47,5 +47,5 @@ status=0
 "$@" || status=$?
 exit $status
 ' private-session "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/keyring-daemon.sh" "$@" \
-    2> >(grep -v "Failed to set fd limit" >&2)
+    2> >(grep -v "Failed to set fd limit" >&2 || true)
 }

@@ -17,4 +17,4 @@ fi
 status=0
 "$@" || status=$?
 exit $status
-' with-portal "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+' with-portal "$@" 2> >(grep -v "Failed to set fd limit" >&2 || true)
