@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour of the tree: release (default), asan or fuzz (the fuzzers
 # and the libraries they need, nothing else).
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "build.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-release}
 dir="$root/build/$flavour"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package Mossgate needs to build and test. Safe to run again.
 # Debian 12 and 13: where the releases differ, the package is chosen by what apt offers.
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "install-deps.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
@@ -40,7 +41,7 @@ packages=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qttest qt6-qpa-plugins qt6-wayland libqt6svg6 libgl1-mesa-dri
   fonts-noto-cjk adwaita-icon-theme
-  xvfb x11-apps imagemagick at-spi2-core python3-pyatspi xdotool weston
+  xvfb x11-apps imagemagick at-spi2-core python3 python3-pyatspi xdotool weston
   # Qt's GTK platform theme: a GNOME desktop's palette as the app receives it (the dark-desktop test).
   qt6-gtk-platformtheme
   # Qt's platform theme interface: the desktop's own palette, read again when the desktop changes it.

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command inside a private D-Bus session with an unlocked gnome-keyring, under a private
-# HOME and XDG folders, so tests reach a real Secret Service and never touch the user's own.
-set -euo pipefail
+# HOME and XDG folders, so tests reach a real Secret Service and never touch the user's own. The
+# keyring is ended when the command ends, and the script ends with the command's status.
+set -eEuo pipefail
+trap 'rc=$?; echo "with-keyring.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
+here=$(cd "$(dirname "$0")" && pwd)
 
 sandbox=$(mktemp -d /tmp/mossgate-keyring.XXXXXX)
 trap 'rm -rf "$sandbox"' EXIT
@@ -18,7 +21,16 @@ export MOSSGATE_TEST_KEYRING=1
 # npm keeps its cache under HOME; point it at the real one so installs stay warm.
 export npm_config_cache="${npm_config_cache:-${MOSSGATE_REAL_HOME:-/root}/.npm}"
 
+status=0
 dbus-run-session -- bash -c '
-  printf %s "mossgate-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-  exec "$@"
-' with-keyring "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+  set -uo pipefail
+  . "$1/keyring-daemon.sh"
+  shift
+  start_keyring "$DBUS_SESSION_BUS_ADDRESS" "$XDG_RUNTIME_DIR/keyring.log" || exit 1
+  status=0
+  "$@" || status=$?
+  end_process "$keyring_pid"
+  wait "$keyring_pid" 2>/dev/null || true
+  exit $status
+' with-keyring "$here" "$@" 2> >(grep -v "Failed to set fd limit" >&2 || true) || status=$?
+exit $status

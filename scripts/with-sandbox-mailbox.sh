@@ -8,7 +8,8 @@
 # CMD sees SSL_CERT_FILE (the test CA), MOSSGATE_DOVECOT_ENV (the server's env file, see
 # tests/support/dovecot/start.sh), MOSSGATE_SANDBOX_USER (the account) and MOSSGATE_SANDBOX_CONFIG
 # (its config.json). --quiet hides the server's start-up lines.
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "with-sandbox-mailbox.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 root=$(cd "$(dirname "$0")/.." && pwd)
 quiet=
 if [ "${1:-}" = --quiet ]; then

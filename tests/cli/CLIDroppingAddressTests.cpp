@@ -42,8 +42,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Far below the 30-second time-out that a connection waiting on the dropping address would take.
-constexpr auto quickly = 2s;
+// Far below the 30-second time-out that a connection waiting on the dropping address would take,
+// and above what starting the helper and logging in take on a loaded machine under the sanitizers
+// (up to 3 s measured).
+constexpr auto quickly = 10s;
 
 std::string namespaceOf(const std::string& process, const char* kind) {
     std::error_code ec;

@@ -10,8 +10,11 @@
 #   tests/e2e/client-env.sh   (from ctest: MOSSGATE_CLI, MOSSGATE_APP, SSL_CERT_FILE, MOSSGATE_DOVECOT_ENV)
 #
 # Exits 77 (skipped, with the reason) where no mount namespace can be made: it needs root.
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "FAIL: ${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../scripts/keyring-daemon.sh
+. "$here/../../scripts/keyring-daemon.sh"
 
 if [ "${1:-}" != --inside ]; then
   if [ "$(id -u)" -ne 0 ]; then
@@ -32,36 +35,10 @@ sandbox=$(mktemp -d /tmp/mossgate-client-env.XXXXXX)
 chmod 755 "$sandbox"
 mkdir -p "$sandbox/home" "$sandbox/keyring-data" "$sandbox/keyring-config"
 bus_pid=
-keyring_pid=
 runtime_mount=
 
-# The process number of the bus's owner of `name`; empty while there is none.
-owner_pid() {
-  DBUS_SESSION_BUS_ADDRESS=unix:path=$bus gdbus call --session --dest org.freedesktop.DBus \
-    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetConnectionUnixProcessID "$1" \
-    2>/dev/null | sed -n 's/^(uint32 \([0-9]*\),)$/\1/p'
-}
-
-# Whether the process still runs; a zombie has ended (an orphan's may be reaped late here).
-running() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
-# Ends a process by its number and waits until it has ended (it need not be our child).
-end_process() {
-  local pid=$1
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 200); do
-    running "$pid" || return 0
-    sleep 0.05
-  done
-  kill -KILL "$pid" 2>/dev/null || true
-}
-
 cleanup() {
-  [ -z "$keyring_pid" ] || end_process "$keyring_pid"
+  [ -z "$keyring_pid" ] || { end_process "$keyring_pid"; wait "$keyring_pid" 2>/dev/null || true; }
   [ -z "$bus_pid" ] || { end_process "$bus_pid"; wait "$bus_pid" 2>/dev/null || true; }
   grep -v "Failed to set fd limit" "$sandbox/bus.log" >&2 || true
   umount /etc/ssl/certs/ca-certificates.crt 2>/dev/null || true
@@ -89,14 +66,7 @@ env -i "${keyring_env[@]}" dbus-daemon --session --address="unix:path=$bus" --no
 bus_pid=$!
 for _ in $(seq 1 200); do [ -S "$bus" ] && break; sleep 0.05; done
 [ -S "$bus" ] || { echo "FAIL: the session bus did not come up at $bus" >&2; exit 1; }
-printf %s "mossgate-test" | env -i "${keyring_env[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$bus" \
-  gnome-keyring-daemon --unlock --components=secrets >/dev/null
-for _ in $(seq 1 200); do
-  keyring_pid=$(owner_pid org.freedesktop.secrets)
-  [ -n "$keyring_pid" ] && break
-  sleep 0.05
-done
-[ -n "$keyring_pid" ] || { echo "FAIL: gnome-keyring did not come up on $bus" >&2; exit 1; }
+start_keyring "unix:path=$bus" "$sandbox/keyring.log" -i "${keyring_env[@]}" || exit 1
 
 # The test itself runs with the client's own environment; the SDK passes on only six variables of it.
 env -i HOME="$sandbox/home" LOGNAME="${LOGNAME:-root}" USER="${USER:-root}" PATH="$PATH" SHELL="${SHELL:-/bin/sh}" \

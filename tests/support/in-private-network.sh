@@ -5,7 +5,8 @@
 # is with MOSSGATE_PRIVATE_NETWORK_MISSING saying why, for the program to skip.
 #   in-private-network.sh PROGRAM [ARGS...]
 # The namespaces end with the last process in them: nothing made inside outlives the program.
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "in-private-network.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 [ $# -gt 0 ] || { echo "usage: in-private-network.sh PROGRAM [ARGS...]" >&2; exit 2; }
 
 if [ "$(id -u)" -ne 0 ]; then

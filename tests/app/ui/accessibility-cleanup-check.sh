@@ -2,7 +2,8 @@
 # The scripts that run the app in a private desktop session (accessibility.sh, dark-desktop.sh)
 # remove their private folder (HOME, runtime and XDG folders) when they end, and end with their
 # check's status. The check here is Python on standard input that prints HOME.
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "accessibility-cleanup-check.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 for script in accessibility dark-desktop; do
   case "$script" in

@@ -4,7 +4,8 @@
 # the app's configuration CONFIG_JSON and Claude Desktop's configuration CLAUDE_JSON when given).
 #   tests/app/ui/accessibility.sh MOSSGATE_BINARY [CHECK [CONFIG_JSON [CLAUDE_JSON]]]
 # With MOSSGATE_A11Y_KEYRING=1 the session also has an unlocked gnome-keyring of its own.
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "accessibility.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
 check=${2:-$here/accessibility_check.py}

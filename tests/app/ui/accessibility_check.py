@@ -5,9 +5,9 @@ keyboard, the password field by its label and never its typed text, and the pres
 through the flow (language -> welcome -> sign-in)."""
 import pyatspi
 
-from atspi_support import app, fail, focused, keys, named, poll, press, type_text
+from atspi_support import START_TIMEOUT, app, fail, focused, keys, named, poll, press, type_text
 
-a = poll("Mossgate on the accessibility bus", app)
+a = poll("Mossgate on the accessibility bus", app, START_TIMEOUT)
 
 # Language screen: the rows are buttons named by their language, the heading is readable.
 english = poll("the English row", lambda: named(a, pyatspi.ROLE_PUSH_BUTTON, "English"))

@@ -9,7 +9,7 @@ import os
 
 import pyatspi
 
-from atspi_support import app, checked, fail, focused, keys, named, nodes, poll, press, selected
+from atspi_support import START_TIMEOUT, app, checked, fail, focused, keys, named, nodes, poll, press, selected
 
 CONFIG = os.path.join(os.environ["XDG_CONFIG_HOME"], "com.brackwell.mossgate", "config.json")
 
@@ -20,7 +20,7 @@ def saved():
 
 
 TEXT = (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC)
-a = poll("Mossgate on the accessibility bus", app)
+a = poll("Mossgate on the accessibility bus", app, START_TIMEOUT)
 press(poll("the Advanced button", lambda: named(a, pyatspi.ROLE_PUSH_BUTTON, "Advanced")))
 sheet = poll("the Advanced sheet", lambda: named(a, pyatspi.ROLE_DIALOG, "Advanced"))
 

@@ -12,6 +12,11 @@ def fail(message):
     sys.exit(1)
 
 
+# How long the app may take to appear on the bus: it starts under the sanitizers too, on a machine
+# that runs other tests at the same time.
+START_TIMEOUT = 60.0
+
+
 def poll(what, find, timeout=15.0):
     end = time.monotonic() + timeout
     while time.monotonic() < end:

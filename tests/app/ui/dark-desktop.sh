@@ -5,7 +5,8 @@
 # no appearance setting, light and readable when the desktop portal (the stand-in) prefers light,
 # and dark again, without a restart, when the setting changes.
 #   tests/app/ui/dark-desktop.sh MOSSGATE_BINARY PORTAL_STANDIN [CHECK]
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "dark-desktop.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=private-desktop.sh
 . "$here/private-desktop.sh"

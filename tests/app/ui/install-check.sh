@@ -2,7 +2,8 @@
 # `cmake --install` to a fresh prefix puts both programs side by side, the desktop entry (starting
 # the installed program by its absolute path, with the window's app id and icon name) and the icon.
 #   tests/app/ui/install-check.sh BUILD_DIR
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "install-check.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 build=$1
 prefix=$(mktemp -d /tmp/mossgate-install.XXXXXX)
 trap 'rm -rf "$prefix"' EXIT

@@ -20,21 +20,32 @@ private_home() {
 private_session() {
   dbus-run-session -- bash -c '
 set -euo pipefail
+. "$1"
+shift
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 bus=$!
+ended=("$bus")
+end_all() {
+  local pid
+  for pid in "${ended[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap end_all EXIT
 if [ "${MOSSGATE_A11Y_KEYRING:-}" = 1 ]; then
-  printf %s mossgate-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  start_keyring "$DBUS_SESSION_BUS_ADDRESS" "$XDG_RUNTIME_DIR/keyring.log" || exit 1
+  ended+=("$keyring_pid")
 fi
 exec 3>"$XDG_RUNTIME_DIR/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 &
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 2>"$XDG_RUNTIME_DIR/xvfb.log" &
 xvfb=$!
+ended+=("$xvfb")
 exec 3>&-
 for _ in $(seq 100); do [ -s "$XDG_RUNTIME_DIR/display" ] && break; sleep 0.05; done
+[ -s "$XDG_RUNTIME_DIR/display" ] || { echo "Xvfb gave no display: $(cat "$XDG_RUNTIME_DIR/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$(cat "$XDG_RUNTIME_DIR/display")"
 status=0
 "$@" || status=$?
-kill "$xvfb" "$bus" 2>/dev/null || true
-wait 2>/dev/null || true
 exit $status
-' private-session "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+' private-session "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/keyring-daemon.sh" "$@" \
+    2> >(grep -v "Failed to set fd limit" >&2 || true)
 }

@@ -9,7 +9,7 @@ import time
 
 import pyatspi
 
-from atspi_support import app, fail, focused, keys, named, poll, press, type_text
+from atspi_support import START_TIMEOUT, app, fail, focused, keys, named, poll, press, type_text
 
 ACCOUNT = "quit@example.com"
 PASSWORD = "abcd-efgh-ijkl-mnop"
@@ -35,7 +35,7 @@ def running(pid):
         return False
 
 
-a = poll("Mossgate on the accessibility bus", app)
+a = poll("Mossgate on the accessibility bus", app, START_TIMEOUT)
 pid = a.get_process_id()
 press(poll("Get started", lambda: named(a, pyatspi.ROLE_PUSH_BUTTON, "Get started")))
 email = poll("the e-mail field", lambda: named(a, (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY), "iCloud email"))

@@ -3,7 +3,8 @@
 # of its own accord: it draws its first frame without QT_QPA_PLATFORM and without falling back to
 # X11 (which, with no DISPLAY, could not start at all).
 #   tests/app/ui/wayland-check.sh MOSSGATE_BINARY
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "wayland-check.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 app=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 command -v weston >/dev/null || fail "weston is not installed (scripts/install-deps.sh)"

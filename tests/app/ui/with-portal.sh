@@ -3,7 +3,8 @@
 # color-scheme VALUE on it, or with no portal at all for "none": the desktop's appearance setting
 # as the command sees it, whatever the machine's own desktop says.
 #   tests/app/ui/with-portal.sh STANDIN VALUE|none COMMAND [ARGS...]
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "with-portal.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 export MOSSGATE_PORTAL_STANDIN=$1 MOSSGATE_PORTAL_VALUE=$2
 shift 2
 exec dbus-run-session -- bash -c '
@@ -16,4 +17,4 @@ fi
 status=0
 "$@" || status=$?
 exit $status
-' with-portal "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+' with-portal "$@" 2> >(grep -v "Failed to set fd limit" >&2 || true)

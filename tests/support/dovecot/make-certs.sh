@@ -3,7 +3,8 @@
 # 127.0.0.1 signed by it (server.pem, server.key), one for another host name (mismatch.pem,
 # mismatch.key), and an unrelated CA (other-ca.pem) for tests that must not trust the server.
 # Files appear atomically, so readers never see a half-written set.
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "make-certs.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 dir=${1:?usage: make-certs.sh DIR}
 mkdir -p "$dir"
 work=$(mktemp -d "$dir/.certs.XXXXXX")

@@ -4,7 +4,8 @@
 # unread, with each message's internal date taken from its Date header. Every account has a
 # Maildir and a rawlog folder of its own, so tests running at the same time never share a mailbox.
 #   new-account.sh ENVFILE [--empty]
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "new-account.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 envfile=${1:?usage: new-account.sh ENVFILE [--empty]}
 seed=1
 [ "${2:-}" = --empty ] && seed=

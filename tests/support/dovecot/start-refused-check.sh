@@ -4,7 +4,8 @@
 # scripts whose settings carry one that no Dovecot knows stands in for a release that reads
 # settings of another form.
 #   start-refused-check.sh CERTDIR
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "start-refused-check.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 here=$(cd "$(dirname "$0")" && pwd)
 certdir=${1:?usage: start-refused-check.sh CERTDIR}
 work=$(mktemp -d /tmp/mossgate-dovecot-check.XXXXXX)

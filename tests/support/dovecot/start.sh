@@ -7,7 +7,8 @@
 # the unprivileged user that runs it, which a build tree under a 0700 home is not). A watchdog stops
 # it when the process that started this script (ctest) ends, so an interrupted run leaves nothing.
 # stop.sh ENVFILE stops it.
-set -euo pipefail
+set -eEuo pipefail
+trap 'rc=$?; echo "start.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $rc" >&2' ERR
 kind=${1:?usage: start.sh normal|nomove ENVFILE CERTDIR MAILDIR}
 envfile=${2:?}
 certdir=${3:?}
