@@ -2,9 +2,13 @@
 
 namespace mossgate::ClientConfigBlock {
 
-JSONValue serverEntry(const std::string& helperPath, const std::optional<std::filesystem::path>& configHome) {
+JSONValue serverEntry(const std::string& helperPath, const std::optional<std::filesystem::path>& configHome,
+                      JSONValue::Object otherEnvironment) {
     JSONValue::Object entry{{"command", helperPath}, {"args", JSONValue::strings({"serve"})}};
-    if (configHome) entry.emplace("env", JSONValue::Object{{"XDG_CONFIG_HOME", configHome->string()}});
+    JSONValue::Object env = std::move(otherEnvironment);
+    env.erase(std::string(configHomeVariable));
+    if (configHome) env.emplace(std::string(configHomeVariable), configHome->string());
+    if (!env.empty()) entry.emplace("env", std::move(env));
     return entry;
 }
 

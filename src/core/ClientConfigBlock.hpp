@@ -16,10 +16,14 @@ namespace mossgate::ClientConfigBlock {
 
 // The key under which every client lists the server.
 inline constexpr std::string_view serverName = "mossgate-mcp";
+// The one variable of "env" that is ours to set.
+inline constexpr std::string_view configHomeVariable = "XDG_CONFIG_HOME";
 
-// {"command": <helperPath>, "args": ["serve"]}, plus "env": {"XDG_CONFIG_HOME": <configHome>} when
-// there is one to pass (ConfigStore::configHomeForClients).
-JSONValue serverEntry(const std::string& helperPath, const std::optional<std::filesystem::path>& configHome);
+// {"command": <helperPath>, "args": ["serve"]}, plus "env" when there is something to pass:
+// `otherEnvironment` less any XDG_CONFIG_HOME of its own, and XDG_CONFIG_HOME = <configHome> when
+// there is one (ConfigStore::configHomeForClients).
+JSONValue serverEntry(const std::string& helperPath, const std::optional<std::filesystem::path>& configHome,
+                      JSONValue::Object otherEnvironment = {});
 
 // {"mcpServers": {"mossgate-mcp": serverEntry(helperPath, configHome)}}
 JSONValue block(const std::string& helperPath, const std::optional<std::filesystem::path>& configHome);

@@ -101,21 +101,18 @@ TEST_P(RefusedFile, IsLeftUntouchedAndTheSetupFails) {
     EXPECT_EQ(files, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RefusedFile,
-    ::testing::Values(RefusedCase{"EmptyArray", "[]"}, RefusedCase{"NotJSON", "{\"mcpServers\": "},
-                      RefusedCase{"Empty", ""}, RefusedCase{"Text", "\"just text\""},
-                      RefusedCase{"ServersText", R"({"mcpServers": "text", "keep": 1})"},
-                      RefusedCase{"ServersNumber", R"({"mcpServers": 42})"},
-                      RefusedCase{"ServersArray", R"({"mcpServers": [{"mossgate-mcp": {}}]})"},
-                      // Would come back rounded: 2^64 is beyond every integer the tree holds.
-                      RefusedCase{"IntegerBeyond64Bits", R"({"id": 18446744073709551616, "mcpServers": {}})"},
-                      RefusedCase{"NegativeBeyond64Bits", R"({"id": -9223372036854775809})"},
-                      RefusedCase{"InvalidUTF8", "{\"name\": \"\xff\"}"},
-                      // The user's variables in a form that cannot be merged.
-                      RefusedCase{"EnvText", R"({"mcpServers": {"mossgate-mcp": {"env": "A=1"}}})"},
-                      RefusedCase{"EnvArray", R"({"mcpServers": {"mossgate-mcp": {"env": ["A=1"]}}})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RefusedFile,
+                         ::testing::Values(RefusedCase{"EmptyArray", "[]"}, RefusedCase{"NotJSON", "{\"mcpServers\": "},
+                                           RefusedCase{"Empty", ""}, RefusedCase{"Text", "\"just text\""},
+                                           RefusedCase{"ServersText", R"({"mcpServers": "text", "keep": 1})"},
+                                           RefusedCase{"ServersNumber", R"({"mcpServers": 42})"},
+                                           RefusedCase{"ServersArray", R"({"mcpServers": [{"mossgate-mcp": {}}]})"},
+                                           // Would come back rounded: 2^64 is beyond every integer the tree holds.
+                                           RefusedCase{"IntegerBeyond64Bits",
+                                                       R"({"id": 18446744073709551616, "mcpServers": {}})"},
+                                           RefusedCase{"NegativeBeyond64Bits", R"({"id": -9223372036854775809})"},
+                                           RefusedCase{"InvalidUTF8", "{\"name\": \"\xff\"}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Registration, ANumberInsideAStringIsNoNumber) {
     writeFile(f.claudeFile(), R"({"id": "18446744073709551616", "escaped": "a\"99999999999999999999"})");
@@ -162,6 +159,20 @@ TEST_F(Registration, RegisteringAgainKeepsTheUsersOwnEnvironment) {
         const JSONValue expected = JSONValue::Object{{"mcpServers", JSONValue::Object{{"mossgate-mcp", entry}}}};
         // Byte for byte what a first registration writes.
         EXPECT_EQ(readFile(f.claudeFile()), expected.prettyString());
+    }
+}
+
+// The user's variables in a form that nothing can be merged into: the file is left as it is.
+TEST_F(Registration, AnEnvThatIsNoObjectIsLeftAlone) {
+    for (const std::string env : {R"("A=1")", R"(["A=1"])", "5"}) {
+        SCOPED_TRACE(env);
+        const std::string before = R"({"mcpServers": {"mossgate-mcp": {"command": "/old", "env": )" + env + "}}}";
+        writeFile(f.claudeFile(), before);
+        auto state = f.makeState();
+        state->setupClaudeDesktop();
+        EXPECT_EQ(readFile(f.claudeFile()), before);
+        EXPECT_EQ(state->toast(), "Couldn't connect. Make sure Claude Desktop is installed.");
+        EXPECT_TRUE(logged(*state, "Claude Desktop install failed"));
     }
 }
 
