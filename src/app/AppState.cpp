@@ -264,7 +264,13 @@ bool AppState::isClaudeDesktopInstalled() const {
 }
 
 QString AppState::claudeCodeCommand() const {
-    return QStringLiteral("claude mcp add mossgate-mcp -- ") + shellQuoted(cliHelperPath()) + QStringLiteral(" serve");
+    const auto configHome = store_.configHomeForClients();
+    // After the name: Claude Code's -e takes every word up to the next option or "--".
+    const QString env = configHome
+                            ? QStringLiteral("-e XDG_CONFIG_HOME=") + shellQuoted(toQString(configHome->string())) + ' '
+                            : QString();
+    return QStringLiteral("claude mcp add mossgate-mcp ") + env + QStringLiteral("-- ") + shellQuoted(cliHelperPath()) +
+           QStringLiteral(" serve");
 }
 
 QString AppState::configFilePath() const {
