@@ -4,7 +4,8 @@
 # official SDK client the way an AI client would: it lists the tools, searches the INBOX, reads a
 # summary and a body, and asks for a dry-run move, printing what the client sees. Everything runs
 # in a throw-away HOME with a private D-Bus session and keyring, and is removed at the end; your
-# own configuration and keyring are never touched.
+# own configuration and keyring are never touched. The registration it prints last is for your own
+# environment.
 #
 #   scripts/run.sh app   opens the setup app itself on the same sandbox instead: a fresh start
 #                        (language, welcome, sign-in with the printed sandbox account, mode, AI
@@ -95,7 +96,9 @@ section "mossgate-cli test-connection"
 
 section "An MCP session through the official SDK client (what an AI client sees)"
 MOSSGATE_DEMO_CONFIG="$MOSSGATE_SANDBOX_CONFIG" node "$MOSSGATE_ROOT/tests/e2e/tools-demo.mjs"
+'
 
+# Out here, in your own environment: inside, the sandbox's folders would be named, which are gone now.
 section "Using it from an AI client"
 cat <<TXT
 With a real account, sign in once with the setup app (on Linux: save config.json with your
@@ -104,7 +107,5 @@ address and store the app password with secret-tool, as above), check it with
 and register the helper with your MCP client; print-config prints the block to add
 (Claude Desktop: the "mcpServers" member of claude_desktop_config.json):
 TXT
-"$cli" print-config 2>/dev/null
-echo "For Claude Code:  claude mcp add mossgate-mcp -- $cli serve"
+bash scripts/client-setup.sh "$MOSSGATE_CLI"
 echo "See README.md, \"Using it with a real iCloud account\"."
-'

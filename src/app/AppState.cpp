@@ -120,6 +120,16 @@ QString shellQuoted(const QString& text) {
     return out;
 }
 
+// The notice for a configuration folder whose name cannot be written where clients read it (JSON,
+// the clipboard and a command line carry text); none when it can.
+std::optional<QString> unnamableFolderNotice(const std::optional<std::filesystem::path>& configHome) {
+    if (ClientConfigBlock::canName(configHome)) return std::nullopt;
+    return AppState::tr(
+               "The settings folder's name isn't valid UTF-8, so AI clients can't be told where it is: %1. "
+               "Start Mossgate with XDG_CONFIG_HOME naming a folder whose name is valid UTF-8.")
+        .arg(QString::fromStdString(ClientConfigBlock::shownName(*configHome)));
+}
+
 }  // namespace
 
 // After every keyring call asked before it, and before any after. The job counts as pending until
@@ -264,7 +274,14 @@ bool AppState::isClaudeDesktopInstalled() const {
 }
 
 QString AppState::claudeCodeCommand() const {
-    return QStringLiteral("claude mcp add mossgate-mcp -- ") + shellQuoted(cliHelperPath()) + QStringLiteral(" serve");
+    const auto configHome = store_.configHomeForClients();
+    if (const auto notice = unnamableFolderNotice(configHome)) return *notice;
+    // After the name: Claude Code's -e takes every word up to the next option or "--".
+    const QString env = configHome
+                            ? QStringLiteral("-e XDG_CONFIG_HOME=") + shellQuoted(toQString(configHome->string())) + ' '
+                            : QString();
+    return QStringLiteral("claude mcp add mossgate-mcp ") + env + QStringLiteral("-- ") + shellQuoted(cliHelperPath()) +
+           QStringLiteral(" serve");
 }
 
 QString AppState::configFilePath() const {
@@ -691,9 +708,15 @@ void AppState::refreshClaudeDesktopInstalled() {
 }
 
 void AppState::setupClaudeDesktop() {
+    const auto configHome = store_.configHomeForClients();
+    if (const auto notice = unnamableFolderNotice(configHome)) {
+        AppLogger::error(Category::app, "Claude Desktop install failed");
+        showToast(*notice);
+        return;
+    }
     try {
         ClaudeDesktopConfigFile::install(deps_.settings.claudeDesktopConfigFile, cliHelperPath().toStdString(),
-                                         store_.configHomeForClients());
+                                         configHome);
     } catch (...) {
         AppLogger::error(Category::app, "Claude Desktop install failed");
         showToast(tr("Couldn't connect. Make sure Claude Desktop is installed."));
@@ -753,18 +776,27 @@ void AppState::finishRestart(DesktopClientControl::QuitResult result) {
 }
 
 void AppState::copyClaudeCodeCommand() {
+    if (const auto notice = unnamableFolderNotice(store_.configHomeForClients())) {
+        showToast(*notice);
+        return;
+    }
     if (deps_.desktop) deps_.desktop->copyText(claudeCodeCommand().toStdString());
     showToast(tr("Command copied. Paste it into your terminal and run it."));
 }
 
 void AppState::copyMCPConfig() {
+    if (const auto notice = unnamableFolderNotice(store_.configHomeForClients())) {
+        showToast(*notice);
+        return;
+    }
     if (deps_.desktop) deps_.desktop->copyText(mcpConfigJSON().toStdString());
     showToast(tr("Copied the connection config."));
 }
 
 QString AppState::mcpConfigJSON() const {
-    return toQString(
-        ClientConfigBlock::block(cliHelperPath().toStdString(), store_.configHomeForClients()).prettyString());
+    const auto configHome = store_.configHomeForClients();
+    if (const auto notice = unnamableFolderNotice(configHome)) return *notice;
+    return toQString(ClientConfigBlock::block(cliHelperPath().toStdString(), configHome).prettyString());
 }
 
 void AppState::openSetting(const std::string& address) {

@@ -62,7 +62,8 @@ class AppState : public QObject {
     Q_PROPERTY(bool isClaudeDesktopInstalled READ isClaudeDesktopInstalled NOTIFY claudeDesktopInstalledChanged)
     // A restart of Claude Desktop is under way; the restart buttons wait for it.
     Q_PROPERTY(bool restartingClaudeDesktop READ restartingClaudeDesktop NOTIFY restartingClaudeDesktopChanged)
-    // The command line shown on the connect screen and copied by copyClaudeCodeCommand().
+    // The command line shown on the connect screen and copied by copyClaudeCodeCommand(); the notice
+    // in its place when the settings folder's name cannot be written into it.
     Q_PROPERTY(QString claudeCodeCommand READ claudeCodeCommand CONSTANT)
     Q_PROPERTY(QString configFilePath READ configFilePath CONSTANT)
 

@@ -58,6 +58,17 @@ bool integersFit(std::string_view text) {
     return true;
 }
 
+// What an earlier entry's "env" holds besides our own variable: the user's (a bus address, say), kept
+// as it is. None when that "env" is there but no object, so that nothing can be merged into it.
+std::optional<JSONValue::Object> usersEnvironment(const JSONValue& earlierEntry) {
+    const JSONValue::Object* entry = earlierEntry.objectValue();
+    if (!entry) return JSONValue::Object{};
+    const auto env = entry->find("env");
+    if (env == entry->end() || env->second.isNull()) return JSONValue::Object{};
+    if (!env->second.objectValue()) return std::nullopt;
+    return *env->second.objectValue();
+}
+
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what);
 }
@@ -90,7 +101,14 @@ std::optional<std::string> merged(const std::optional<std::string>& text, const 
         if (!found->second.objectValue()) return std::nullopt;
         servers = *found->second.objectValue();
     }
-    servers[std::string(ClientConfigBlock::serverName)] = ClientConfigBlock::serverEntry(helperPath, configHome);
+    const std::string name(ClientConfigBlock::serverName);
+    JSONValue::Object kept;
+    if (auto earlier = servers.find(name); earlier != servers.end()) {
+        auto env = usersEnvironment(earlier->second);
+        if (!env) return std::nullopt;
+        kept = std::move(*env);
+    }
+    servers[name] = ClientConfigBlock::serverEntry(helperPath, configHome, std::move(kept));
     root["mcpServers"] = JSONValue(std::move(servers));
     return JSONValue(std::move(root)).prettyString();
 }

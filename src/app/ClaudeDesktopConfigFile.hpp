@@ -17,9 +17,10 @@ std::filesystem::path defaultLocation();
 bool listsServer(std::string_view text);
 
 // The whole file with our entry (ClientConfigBlock::serverEntry) added or replaced, pretty-printed;
-// none when the text must not be rewritten: not JSON, not an object, "mcpServers" not an object, or
-// a number our JSON tree cannot hold exactly (an integer beyond 64 bits). `text` none means there is
-// no file yet.
+// an earlier entry's "env" keeps every member but XDG_CONFIG_HOME, and an "env" left empty goes.
+// None when the text must not be rewritten: not JSON, not an object, "mcpServers" not an object, an
+// earlier entry's "env" neither an object nor null, or a number our JSON tree cannot hold exactly
+// (an integer beyond 64 bits). `text` none means there is no file yet.
 std::optional<std::string> merged(const std::optional<std::string>& text, const std::string& helperPath,
                                   const std::optional<std::filesystem::path>& configHome);
 

@@ -182,8 +182,15 @@ int status() {
 }
 
 int printConfig() {
-    printOut(
-        ClientConfigBlock::block(ownExecutablePath(), ConfigStore::shared().configHomeForClients()).prettyString());
+    const auto configHome = ConfigStore::shared().configHomeForClients();
+    if (!ClientConfigBlock::canName(configHome)) {
+        // Nothing on standard output: a block naming some other folder would send the helper there.
+        printErr("The configuration folder's name is not valid UTF-8, so no client configuration can name it: " +
+                 ClientConfigBlock::shownName(*configHome));
+        printErr("Set XDG_CONFIG_HOME to a folder whose name is valid UTF-8.");
+        return 1;
+    }
+    printOut(ClientConfigBlock::block(ownExecutablePath(), configHome).prettyString());
     printErr("");
     printErr("# Add the block above to your MCP client config.");
     printErr("# (This output never contains your app password.)");

@@ -16,12 +16,23 @@ namespace mossgate::ClientConfigBlock {
 
 // The key under which every client lists the server.
 inline constexpr std::string_view serverName = "mossgate-mcp";
+// The one variable of "env" that is ours to set.
+inline constexpr std::string_view configHomeVariable = "XDG_CONFIG_HOME";
 
-// {"command": <helperPath>, "args": ["serve"]}, plus "env": {"XDG_CONFIG_HOME": <configHome>} when
-// there is one to pass (ConfigStore::configHomeForClients).
-JSONValue serverEntry(const std::string& helperPath, const std::optional<std::filesystem::path>& configHome);
+// {"command": <helperPath>, "args": ["serve"]}, plus "env" when there is something to pass:
+// `otherEnvironment` less any XDG_CONFIG_HOME of its own, and XDG_CONFIG_HOME = <configHome> when
+// there is one (ConfigStore::configHomeForClients). `configHome` must pass canName.
+JSONValue serverEntry(const std::string& helperPath, const std::optional<std::filesystem::path>& configHome,
+                      JSONValue::Object otherEnvironment = {});
 
 // {"mcpServers": {"mossgate-mcp": serverEntry(helperPath, configHome)}}
 JSONValue block(const std::string& helperPath, const std::optional<std::filesystem::path>& configHome);
+
+// False when the folder's name is not valid UTF-8. JSON, the clipboard and a command line carry
+// text, where such a name would come out as another folder's, so it is named nowhere.
+bool canName(const std::optional<std::filesystem::path>& configHome);
+
+// The folder's name for a person to read: each byte that is no part of valid UTF-8 as \xNN.
+std::string shownName(const std::filesystem::path& folder);
 
 }  // namespace mossgate::ClientConfigBlock

@@ -42,6 +42,25 @@ fs::path homeDirectory() {
     return "/";
 }
 
+fs::path withoutTrailingSeparator(fs::path path) {
+    if (path.filename().empty() && path.has_relative_path()) path = path.parent_path();
+    return path;
+}
+
+// The folder that opening `path` reaches: links followed as the kernel follows them, so "link/.."
+// leaves the link's target, not the link. Spelt as given (tidied) while that names the same folder,
+// so a link the user chose stays in the name.
+fs::path reachedFolder(const fs::path& path) {
+    const fs::path tidy = withoutTrailingSeparator(path.lexically_normal());
+    std::error_code ec;
+    const fs::path real = withoutTrailingSeparator(fs::weakly_canonical(path, ec));
+    // Nothing to resolve it by (a folder on the way that cannot be searched): the path as given
+    // reaches, for the helper, what it reaches for the store.
+    if (ec) return path;
+    if (tidy == real || fs::equivalent(tidy, real, ec)) return tidy;
+    return real;
+}
+
 std::system_error fileError(int code, const std::string& what) {
     return std::system_error(code, std::generic_category(), what);
 }
@@ -227,15 +246,16 @@ fs::path ConfigStore::defaultDirectory() {
 
 std::optional<fs::path> ConfigStore::configHomeForClients() const {
     if (directory_.filename() != kFolderName) return std::nullopt;
-    const fs::path home = directory_.parent_path().lexically_normal();
+    const fs::path home = directory_.parent_path();
     // The helper takes no relative XDG_CONFIG_HOME.
     if (!home.is_absolute()) return std::nullopt;
-    const fs::path standard = (homeDirectory() / ".config").lexically_normal();
-    if (home == standard) return std::nullopt;
+    const fs::path named = reachedFolder(home);
+    const fs::path standard = homeDirectory() / ".config";
+    if (named == reachedFolder(standard)) return std::nullopt;
     // The same folder by another name (a link to ~/.config) needs no telling either.
     std::error_code ec;
-    if (fs::equivalent(home, standard, ec)) return std::nullopt;
-    return home;
+    if (fs::equivalent(named, standard, ec)) return std::nullopt;
+    return named;
 }
 
 std::optional<AppConfig> ConfigStore::decode(std::string_view bytes) {

@@ -35,10 +35,12 @@ class ConfigStore {
     static std::filesystem::path configHome();
 
     const std::filesystem::path& directory() const { return directory_; }
-    // The XDG_CONFIG_HOME that an AI client must give the helper for it to find this store's file.
-    // None when the helper finds the file without it: the folder is the default one (~/.config,
-    // also what a relative XDG_CONFIG_HOME comes to). None too for a folder that no such value
-    // names, one not called "com.brackwell.mossgate".
+    // The XDG_CONFIG_HOME that an AI client must give the helper for it to find this store's file:
+    // the folder that opening the path reaches (links followed, so "link/.." leaves the link's
+    // target), spelt as given while that spelling names the same folder. None when the helper finds
+    // the file without it: the folder is the default one (~/.config, also what a relative
+    // XDG_CONFIG_HOME comes to). None too for a folder that no such value names, one not called
+    // "com.brackwell.mossgate". The name may be any bytes (ClientConfigBlock::canName).
     std::optional<std::filesystem::path> configHomeForClients() const;
     std::filesystem::path configURL() const { return directory_ / "config.json"; }
 

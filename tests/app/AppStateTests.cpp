@@ -384,6 +384,10 @@ TEST(AppStateLanguage, EveryStateTextHasItsJapanese) {
          "コマンドをコピーしました。ターミナルに貼り付けて実行してください。"},
         {"Copied the connection config.", "連携設定をコピーしました。"},
         {"Waiting for the keyring before quitting…", "キーリングの処理を待ってから終了します…"},
+        {"The settings folder's name isn't valid UTF-8, so AI clients can't be told where it is: %1. Start Mossgate "
+         "with XDG_CONFIG_HOME naming a folder whose name is valid UTF-8.",
+         "設定フォルダの名前が UTF-8 ではないため、AI クライアントにその場所を伝えられません: %1。名前が UTF-8 "
+         "のフォルダを XDG_CONFIG_HOME に指定して Mossgate を起動してください。"},
     };
     for (const auto& [english, japanese] : texts)
         EXPECT_EQ(QCoreApplication::translate("mossgate::AppState", english), QString::fromUtf8(japanese)) << english;

@@ -71,8 +71,9 @@ TEST_F(Registration, KeepsEveryOtherMemberAndValueAndReplacesOnlyItsOwnEntry) {
         EXPECT_EQ((*after[key]), value) << key;  // same kind too: integers stay integers
     }
     EXPECT_EQ(*(*after["mcpServers"])["other"], *(*original["mcpServers"])["other"]);
+    // The entry is ours, but what its "env" holds besides our own variable is the user's.
     EXPECT_EQ(*(*after["mcpServers"])["mossgate-mcp"],
-              JSONValue::parse(R"({"args": ["serve"], "command": ")" + helper + R"("})"));
+              JSONValue::parse(R"({"args": ["serve"], "command": ")" + helper + R"(", "env": {"stale": "1"}})"));
     EXPECT_EQ(after.objectValue()->size(), original.objectValue()->size());
     // Integers beyond a double's exact range are written digit for digit.
     EXPECT_NE(text.find("9007199254740993"), std::string::npos);
@@ -119,6 +120,60 @@ TEST_F(Registration, ANumberInsideAStringIsNoNumber) {
     state->setupClaudeDesktop();
     EXPECT_TRUE(state->claudeDesktopConfigured());
     EXPECT_EQ((*JSONValue::parse(readFile(f.claudeFile()))["id"]).stringValue(), "18446744073709551616");
+}
+
+// Registering again keeps what the user added to the entry's "env" (a bus address, say) and sets or
+// removes only XDG_CONFIG_HOME; an "env" left empty goes, so the default case is the plain entry.
+TEST_F(Registration, RegisteringAgainKeepsTheUsersOwnEnvironment) {
+    const fs::path elsewhere = fs::canonical(f.dir.path()) / "settings";
+    struct Case {
+        const char* name;
+        std::string env;  // the old entry's
+        std::optional<fs::path> configHome;
+        std::string expectedEnv;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {"bus, default folder", R"({"DBUS_SESSION_BUS_ADDRESS": "unix:path=/run/b", "XDG_CONFIG_HOME": "/old"})",
+         std::nullopt, R"({"DBUS_SESSION_BUS_ADDRESS": "unix:path=/run/b"})"},
+        {"bus, other folder", R"({"DBUS_SESSION_BUS_ADDRESS": "unix:path=/run/b"})", elsewhere,
+         R"({"DBUS_SESSION_BUS_ADDRESS": "unix:path=/run/b", "XDG_CONFIG_HOME": ")" + elsewhere.string() + "\"}"},
+        {"only ours, default folder", R"({"XDG_CONFIG_HOME": "/old"})", std::nullopt, ""},
+        {"only ours, other folder", R"({"XDG_CONFIG_HOME": "/old"})", elsewhere,
+         R"({"XDG_CONFIG_HOME": ")" + elsewhere.string() + "\"}"},
+        {"empty", "{}", std::nullopt, ""},
+        {"null", "null", std::nullopt, ""},
+        // Not ours to judge: kept as they are.
+        {"values that are no text", R"({"N": 1, "O": {"x": true}, "XDG_CONFIG_HOME": 2})", std::nullopt,
+         R"({"N": 1, "O": {"x": true}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.configFolder = c.configHome ? std::optional(*c.configHome / "com.brackwell.mossgate") : std::nullopt;
+        writeFile(f.claudeFile(),
+                  R"({"mcpServers": {"mossgate-mcp": {"command": "/old", "args": [], "env": )" + c.env + "}}}");
+        auto state = f.makeState();
+        state->setupClaudeDesktop();
+        EXPECT_TRUE(state->claudeDesktopConfigured());
+        JSONValue::Object entry{{"args", JSONValue::strings({"serve"})}, {"command", helper}};
+        if (!c.expectedEnv.empty()) entry.emplace("env", JSONValue::parse(c.expectedEnv));
+        const JSONValue expected = JSONValue::Object{{"mcpServers", JSONValue::Object{{"mossgate-mcp", entry}}}};
+        // Byte for byte what a first registration writes.
+        EXPECT_EQ(readFile(f.claudeFile()), expected.prettyString());
+    }
+}
+
+// The user's variables in a form that nothing can be merged into: the file is left as it is.
+TEST_F(Registration, AnEnvThatIsNoObjectIsLeftAlone) {
+    for (const std::string env : {R"("A=1")", R"(["A=1"])", "5"}) {
+        SCOPED_TRACE(env);
+        const std::string before = R"({"mcpServers": {"mossgate-mcp": {"command": "/old", "env": )" + env + "}}}";
+        writeFile(f.claudeFile(), before);
+        auto state = f.makeState();
+        state->setupClaudeDesktop();
+        EXPECT_EQ(readFile(f.claudeFile()), before);
+        EXPECT_EQ(state->toast(), "Couldn't connect. Make sure Claude Desktop is installed.");
+        EXPECT_TRUE(logged(*state, "Claude Desktop install failed"));
+    }
 }
 
 TEST_F(Registration, ALinkedFileIsReplacedWhereItLivesAndTheLinkStays) {
@@ -254,6 +309,32 @@ TEST_F(Registration, TheBlocksCarryTheConfigurationFolderOnlyWhenItIsNotTheDefau
     savedHome ? ::setenv("HOME", restoreHome.c_str(), 1) : ::unsetenv("HOME");
 }
 
+// A folder name that is not UTF-8 cannot go into JSON, onto the clipboard or into a command line as
+// it is; any stand-in would name another folder. Nothing is written or copied, and the app says why.
+TEST_F(Registration, AFolderWhoseNameIsNotUTF8IsNamedNowhere) {
+    const fs::path home = fs::canonical(f.dir.path()) / "caf\xE9";
+    f.configFolder = home / "com.brackwell.mossgate";
+    const std::string before = R"({"mcpServers": {"other": {"command": "/usr/bin/other"}}})";
+    writeFile(f.claudeFile(), before);
+    const QString notice = "The settings folder's name isn't valid UTF-8, so AI clients can't be told where it is: " +
+                           QString::fromStdString((fs::canonical(f.dir.path()) / "caf").string()) +
+                           "\\xE9. Start Mossgate with XDG_CONFIG_HOME naming a folder whose name is valid UTF-8.";
+    auto state = f.makeState();
+    state->setupClaudeDesktop();
+    EXPECT_EQ(readFile(f.claudeFile()), before);
+    EXPECT_FALSE(state->claudeDesktopConfigured());
+    EXPECT_EQ(state->toast(), notice);
+    EXPECT_TRUE(logged(*state, "Claude Desktop install failed"));
+    state->copyMCPConfig();
+    EXPECT_EQ(state->toast(), notice);
+    state->copyClaudeCodeCommand();
+    EXPECT_EQ(state->toast(), notice);
+    EXPECT_TRUE(f.desktop->copied.empty());
+    // The connect screen shows it in place of the command.
+    EXPECT_EQ(state->claudeCodeCommand(), notice);
+    EXPECT_EQ(state->mcpConfigJSON(), notice);
+}
+
 TEST(RegistrationHelperPath, UsesTheHelperBesideTheProgramElseTheInstalledOne) {
     StateFixture f;  // no path setting: the real rule
     const QString beside = QCoreApplication::applicationDirPath() + "/mossgate-cli";
@@ -277,6 +358,25 @@ struct CommandCase {
     std::string shown;
 };
 
+// Pasted into a shell, the arguments `claude` gets, one per line: from a script, and from an
+// interactive bash reading the line as typed (history expansion on).
+void expectArgumentsThroughShells(const std::string& command, const std::string& arguments) {
+    TempDir dir;
+    writeFile(dir.path() / "run.sh", "claude() { printf '%s\\n' \"$@\"; }\n" + command + "\n");
+    const std::string script = "'" + (dir.path() / "run.sh").string() + "'";
+    for (const std::string& shell :
+         {"sh " + script,
+          "HOME=/nonexistent HISTFILE=/dev/null bash --norc --noprofile -i <" + script + " 2>/dev/null"}) {
+        std::FILE* pipe = ::popen(shell.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[512];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+        EXPECT_EQ(out, arguments) << shell;
+    }
+}
+
 class ClaudeCodeCommand : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(ClaudeCodeCommand, EscapesWhatAShellWouldReadInsideQuotes) {
@@ -290,23 +390,7 @@ TEST_P(ClaudeCodeCommand, EscapesWhatAShellWouldReadInsideQuotes) {
     ASSERT_EQ(f.desktop->copied.size(), 1u);
     EXPECT_EQ(f.desktop->copied.back(), command);
     EXPECT_EQ(state->toast(), "Command copied. Paste it into your terminal and run it.");
-
-    // Pasted into a shell, `claude` gets the path back unchanged: a script, and an interactive bash
-    // reading the line as typed (history expansion on).
-    TempDir dir;
-    writeFile(dir.path() / "run.sh", "claude() { printf '%s\\n' \"$@\"; }\n" + command + "\n");
-    const std::string script = "'" + (dir.path() / "run.sh").string() + "'";
-    for (const std::string& shell :
-         {"sh " + script,
-          "HOME=/nonexistent HISTFILE=/dev/null bash --norc --noprofile -i <" + script + " 2>/dev/null"}) {
-        std::FILE* pipe = ::popen(shell.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string out;
-        char buffer[512];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        ::pclose(pipe);
-        EXPECT_EQ(out, "mcp\nadd\nmossgate-mcp\n--\n" + c.path + "\nserve\n") << shell;
-    }
+    expectArgumentsThroughShells(command, "mcp\nadd\nmossgate-mcp\n--\n" + c.path + "\nserve\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,6 +406,48 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"SingleQuoteAndBang", "/it's!/mossgate-cli", "'/it'\\''s!/mossgate-cli'"},
                       CommandCase{"BangAndDollar", "/a!$HOME\"/mossgate-cli", "'/a!$HOME\"/mossgate-cli'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A configuration folder other than the default travels in the command as it does in the block,
+// after the server's name (Claude Code's -e takes every word up to the next option or "--"), and
+// quoted as the helper path is.
+struct FolderCase {
+    const char* name;
+    std::string part;    // the folder's last part
+    std::string quoted;  // the whole folder as the command shows it, "{dir}" for the test's own folder
+};
+
+class ClaudeCodeCommandWithAFolder : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(ClaudeCodeCommandWithAFolder, GivesTheHelperTheSameFolder) {
+    const FolderCase& c = GetParam();
+    StateFixture f;
+    f.settings.cliHelperPath = "/usr/bin/mossgate-cli";
+    const std::string dir = fs::canonical(f.dir.path()).string();
+    const fs::path folder = dir + "/" + c.part;
+    f.configFolder = folder / "com.brackwell.mossgate";
+    auto state = f.makeState();
+    const std::string command = state->claudeCodeCommand().toStdString();
+    std::string quoted = c.quoted;
+    quoted.replace(quoted.find("{dir}"), 5, dir);
+    EXPECT_EQ(command,
+              "claude mcp add mossgate-mcp -e XDG_CONFIG_HOME=" + quoted + " -- \"/usr/bin/mossgate-cli\" serve");
+    state->copyClaudeCodeCommand();
+    ASSERT_EQ(f.desktop->copied.size(), 1u);
+    EXPECT_EQ(f.desktop->copied.back(), command);
+    expectArgumentsThroughShells(command, "mcp\nadd\nmossgate-mcp\n-e\nXDG_CONFIG_HOME=" + folder.string() +
+                                              "\n--\n/usr/bin/mossgate-cli\nserve\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClaudeCodeCommandWithAFolder,
+                         ::testing::Values(FolderCase{"Plain", "settings", "\"{dir}/settings\""},
+                                           FolderCase{"Spaces", "My Settings", "\"{dir}/My Settings\""},
+                                           FolderCase{"Quote", "a\"b", "\"{dir}/a\\\"b\""},
+                                           FolderCase{"Dollar", "a$HOME", "\"{dir}/a\\$HOME\""},
+                                           FolderCase{"Backtick", "a`id`", "\"{dir}/a\\`id\\`\""},
+                                           FolderCase{"Backslash", "a\\b", "\"{dir}/a\\\\b\""},
+                                           FolderCase{"Bang", "a!b", "'{dir}/a!b'"},
+                                           FolderCase{"SingleQuoteAndBang", "it's!$x", "'{dir}/it'\\''s!$x'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Restarting Claude Desktop
 

@@ -106,6 +106,63 @@ TEST(CLI, PrintConfigPassesAConfigurationFolderOtherThanTheDefault) {
     }
 }
 
+// JSON holds only UTF-8 text: a folder named in another encoding cannot be written into the block,
+// and a block naming some other folder in its place would send the helper there.
+TEST(CLI, PrintConfigRefusesAConfigurationFolderWhoseNameIsNotUTF8) {
+    CLISandbox box;
+    const std::string folder = (box.root / "caf\xE9").string();
+    const ChildResult r =
+        runChild({MOSSGATE_CLI_PATH, "print-config"},
+                 childEnvironment({"HOME=" + (box.root / "home").string(), "XDG_CONFIG_HOME=" + folder}), "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "The configuration folder's name is not valid UTF-8, so no client configuration can name it: " +
+                         (box.root / "caf").string() +
+                         "\\xE9\n"
+                         "Set XDG_CONFIG_HOME to a folder whose name is valid UTF-8.\n");
+}
+
+// scripts/client-setup.sh, which scripts/run.sh runs in the caller's own environment once its sandbox
+// is gone: print-config's block, and the Claude Code line giving the helper the same folder. Pasted
+// into a shell, the line hands `claude` the folder and the path unchanged.
+TEST(CLI, ClientSetupPrintsTheBlockAndTheClaudeCodeLineOfTheEnvironmentItRunsIn) {
+    CLISandbox box;
+    const std::string home = (box.root / "home").string();
+    const std::string real = std::filesystem::canonical(MOSSGATE_CLI_PATH).string();
+    const std::string odd = (std::filesystem::canonical(box.root) / "it's \"a\" $HOME `id` \\ !x").string();
+    std::filesystem::create_directories(odd);
+    struct Case {
+        std::string xdgConfigHome;  // empty: the default folder
+        std::string arguments;      // what `claude` gets, one per line
+    };
+    const std::vector<Case> cases = {
+        {"", "mcp\nadd\nmossgate-mcp\n--\n" + real + "\nserve\n"},
+        {odd, "mcp\nadd\nmossgate-mcp\n-e\nXDG_CONFIG_HOME=" + odd + "\n--\n" + real + "\nserve\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdgConfigHome);
+        const std::vector<std::string> env = childEnvironment({"HOME=" + home, "XDG_CONFIG_HOME=" + c.xdgConfigHome});
+        const ChildResult block = runChild({MOSSGATE_CLI_PATH, "print-config"}, env, "");
+        ASSERT_EQ(block.status, 0);
+        const ChildResult r =
+            runChild({"/bin/bash", MOSSGATE_SOURCE_DIR "/scripts/client-setup.sh", MOSSGATE_CLI_PATH}, env, "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.out.substr(0, block.out.size()), block.out);
+        const std::string prefix = "For Claude Code:  ";
+        const std::string line = r.out.substr(block.out.size());
+        ASSERT_EQ(line.substr(0, prefix.size()), prefix);
+        ASSERT_EQ(line.back(), '\n');
+        const std::string command = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        const std::string script = "claude() { printf '%s\\n' \"$@\"; }\n" + command + "\n";
+        EXPECT_EQ(runChild({"/bin/sh", "-c", script}, env, "").out, c.arguments) << command;
+        // As typed into an interactive bash, which expands "!" inside double quotes.
+        std::vector<std::string> interactive = env;
+        interactive.push_back("HISTFILE=/dev/null");
+        EXPECT_EQ(runChild({"/bin/bash", "--norc", "--noprofile", "-i"}, interactive, script).out, c.arguments)
+            << command;
+    }
+}
+
 TEST(CLI, StatusWithoutAnAccount) {
     CLISandbox box;
     const ChildResult r = box.cli({"status", "extra", "words"});

@@ -618,16 +618,24 @@ TEST(ConfigStoreDirectory, FollowsXDGConfigHomeElseHome) {
 
 // What a client must pass for the helper to find the store's file: nothing for the default folder,
 // however it is spelt or linked (a relative XDG_CONFIG_HOME comes to the default too), the folder
-// itself for any other.
+// itself for any other: the one that opening the path reaches, where ".." after a link leads from
+// the link's target, not from the link.
 TEST(ConfigStoreDirectory, TellsClientsOnlyAFolderOtherThanTheDefault) {
     const char* savedXDG = std::getenv("XDG_CONFIG_HOME");
     const char* savedHome = std::getenv("HOME");
     const std::string xdg = savedXDG ? savedXDG : "", home = savedHome ? savedHome : "";
     std::string tmpl = (fs::temp_directory_path() / "mossgate-confighome.XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    const fs::path root = tmpl;
+    // Through no link of its own, so that only the links below are followed.
+    const fs::path root = fs::canonical(tmpl);
     fs::create_directories(root / "home" / ".config");
     fs::create_directory_symlink(root / "home" / ".config", root / "linked-config");
+    // home/link leads to other/target: home/link/.. is "other", not "home".
+    fs::create_directories(root / "other" / "target");
+    fs::create_directories(root / "other" / "cfg");
+    fs::create_directories(root / "home" / "cfg");
+    fs::create_directory_symlink(root / "other" / "target", root / "home" / "link");
+    fs::create_directory_symlink(root / "other" / "cfg", root / "cfg-link");
     setenv("HOME", (root / "home").c_str(), 1);
 
     struct Case {
@@ -645,6 +653,12 @@ TEST(ConfigStoreDirectory, TellsClientsOnlyAFolderOtherThanTheDefault) {
         {"/srv/settings", fs::path("/srv/settings")},
         {"/srv/settings/", fs::path("/srv/settings")},
         {(root / "elsewhere").string(), root / "elsewhere"},
+        {(root / "home" / "link" / ".." / "cfg").string(), root / "other" / "cfg"},
+        {(root / "home" / "link" / ".." / "not-yet").string(), root / "other" / "not-yet"},
+        // Spelt as ~/.config, but it is another folder.
+        {(root / "home" / "link" / ".." / ".config").string(), root / "other" / ".config"},
+        // A link to the folder names it as well as the folder itself does.
+        {(root / "cfg-link").string(), root / "cfg-link"},
     };
     for (const Case& c : cases) {
         c.xdgConfigHome ? setenv("XDG_CONFIG_HOME", c.xdgConfigHome->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");

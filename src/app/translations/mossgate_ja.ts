@@ -780,5 +780,9 @@
         <source>Waiting for the keyring before quitting…</source>
         <translation>キーリングの処理を待ってから終了します…</translation>
     </message>
+    <message>
+        <source>The settings folder&apos;s name isn&apos;t valid UTF-8, so AI clients can&apos;t be told where it is: %1. Start Mossgate with XDG_CONFIG_HOME naming a folder whose name is valid UTF-8.</source>
+        <translation>設定フォルダの名前が UTF-8 ではないため、AI クライアントにその場所を伝えられません: %1。名前が UTF-8 のフォルダを XDG_CONFIG_HOME に指定して Mossgate を起動してください。</translation>
+    </message>
 </context>
 </TS>
