@@ -18,10 +18,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -76,11 +79,11 @@ class BindMount {
     std::string target_;
 };
 
-// A name server that takes every query and never answers, as one behind a dead route: a UDP
-// socket on 127.0.0.9:53 that reads nothing (so no port-unreachable answer ends the wait either),
-// the only server of an /etc/resolv.conf of its own that asks three times, 20 seconds each. A
-// look-up of a name that /etc/hosts does not hold then takes a minute. Needs the private
-// namespaces with the loopback interface up; the mount and the socket go with the object.
+// A name server that takes every query and does not answer, as one behind a dead route, until it
+// is told to: a UDP socket on 127.0.0.9:53 that reads nothing (so no port-unreachable answer ends
+// the wait either), the only server of an /etc/resolv.conf of its own that asks three times, 20
+// seconds each. A look-up of a name that /etc/hosts does not hold then takes a minute. Needs the
+// private namespaces with the loopback interface up; the mount and the socket go with the object.
 class UnansweredNameServer {
   public:
     static constexpr const char* address = "127.0.0.9";
@@ -90,13 +93,70 @@ class UnansweredNameServer {
     UnansweredNameServer(const UnansweredNameServer&) = delete;
     UnansweredNameServer& operator=(const UnansweredNameServer&) = delete;
 
-    // A query has come in (and is left unread): what was waited for was this server.
+    // A query has come in and is left unanswered: what was waited for was this server.
     bool asked() const {
         pollfd p{fd_, POLLIN, 0};
         return ::poll(&p, 1, 0) == 1;
     }
 
+    // From now on answers every query, those waiting and those to come, that the name does not
+    // exist, until `done` holds or `within` has passed; whether `done` held. `done` is asked again
+    // every few milliseconds, as what it waits for may come without a query.
+    bool answerNoSuchNameUntil(const std::function<bool()>& done, std::chrono::milliseconds within) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        for (;;) {
+            answerWaiting();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            pollfd p{fd_, POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+    }
+
+    // The names of the queries answered so far.
+    const std::set<std::string>& namesAnswered() const { return names_; }
+
   private:
+    void answerWaiting() {
+        for (;;) {
+            unsigned char query[512];
+            sockaddr_storage from{};
+            socklen_t length = sizeof from;
+            const ssize_t n =
+                ::recvfrom(fd_, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+            if (n < 0) return;
+            const std::string reply = noSuchName(query, static_cast<std::size_t>(n));
+            if (!reply.empty()) {
+                ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from), length);
+            }
+        }
+    }
+
+    // The query's header and question, marked as a response with the code NXDOMAIN; empty for a
+    // datagram that is no query.
+    std::string noSuchName(const unsigned char* query, std::size_t n) {
+        constexpr std::size_t header = 12;
+        if (n < header) return {};
+        std::size_t at = header;
+        std::string name;
+        while (at < n && query[at] != 0) {
+            const std::size_t label = query[at];
+            if (label > 63 || at + 1 + label > n) return {};
+            if (!name.empty()) name += '.';
+            name.append(reinterpret_cast<const char*>(query) + at + 1, label);
+            at += 1 + label;
+        }
+        if (at + 5 > n) return {};  // the root label, the type and the class
+        at += 5;
+        names_.insert(name);
+        std::string reply(reinterpret_cast<const char*>(query), at);
+        reply[2] = static_cast<char>(0x80 | (query[2] & 0x79));    // a response; the query's opcode and RD bit
+        reply[3] = static_cast<char>(0x80 | 3);                    // recursion available; no such name
+        const unsigned char counts[8] = {0, 1, 0, 0, 0, 0, 0, 0};  // the one question, no records
+        reply.replace(4, 8, reinterpret_cast<const char*>(counts), 8);
+        return reply;
+    }
+
     static int bound() {
         const SocketAddress at(address, 53);
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -120,6 +180,7 @@ class UnansweredNameServer {
 
     int fd_;
     BindMount config_;
+    std::set<std::string> names_;
 };
 
 }  // namespace mossgate::testsupport
