@@ -2,10 +2,13 @@
 // a coroutine on this connection's own event loop, raced against a steady timer.
 //
 // Opening races the server's addresses (Happy Eyeballs, RFC 8305), so an address that never
-// answers, a broken IPv6 route say, costs a moment rather than the whole time-out.
+// answers, a broken IPv6 route say, costs a moment rather than the whole time-out. The host name is
+// looked up on a thread of HostLookup's, not by Asio's resolver: Asio cannot stop a getaddrinfo
+// that hangs, and its event loop and its destruction would wait for it.
 
 #include "imap/IMAPConnection.hpp"
 
+#include <netdb.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -17,16 +20,19 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <list>
 #include <optional>
 
 #include "imap/ConnectionAttemptOrder.hpp"
+#include "imap/HostLookup.hpp"
 #include "imap/IMAPError.hpp"
 #include "imap/IMAPLineReader.hpp"
 
@@ -53,6 +59,50 @@ bool isIPAddress(const std::string& host) {
     return !ec;
 }
 
+// A failed look-up as Asio's resolver reports it, so its reason reads the same.
+error_code lookupError(const HostLookup::Outcome& outcome) {
+    switch (outcome.status) {
+        case 0:
+            return {};
+        case EAI_AGAIN:
+            return asio::error::host_not_found_try_again;
+        case EAI_BADFLAGS:
+            return asio::error::invalid_argument;
+        case EAI_FAIL:
+            return asio::error::no_recovery;
+        case EAI_FAMILY:
+            return asio::error::address_family_not_supported;
+        case EAI_MEMORY:
+            return asio::error::no_memory;
+        case EAI_NONAME:
+#if defined(EAI_ADDRFAMILY)
+        case EAI_ADDRFAMILY:
+#endif
+#if defined(EAI_NODATA) && (EAI_NODATA != EAI_NONAME)
+        case EAI_NODATA:
+#endif
+            return asio::error::host_not_found;
+        case EAI_SERVICE:
+            return asio::error::service_not_found;
+        case EAI_SOCKTYPE:
+            return asio::error::socket_type_not_supported;
+        default:  // EAI_SYSTEM
+            return error_code(outcome.systemError, asio::error::get_system_category());
+    }
+}
+
+std::vector<tcp::endpoint> endpointsOf(const std::vector<HostLookup::Address>& addresses) {
+    std::vector<tcp::endpoint> endpoints;
+    for (const HostLookup::Address& address : addresses) {
+        tcp::endpoint endpoint;
+        if (address.length > endpoint.capacity()) continue;
+        std::memcpy(endpoint.data(), &address.storage, address.length);
+        endpoint.resize(address.length);
+        endpoints.push_back(endpoint);
+    }
+    return endpoints;
+}
+
 }  // namespace
 
 struct IMAPConnection::Impl {
@@ -64,7 +114,8 @@ struct IMAPConnection::Impl {
 
     asio::io_context io{1};
     asio::ssl::context tls{asio::ssl::context::tls_client};
-    tcp::resolver resolver{io};
+    std::optional<HostLookup> lookup;    // given up on when the opening ends, however it ends
+    asio::steady_timer lookupEvent{io};  // woken when the look-up has its outcome, and by abort
     std::optional<asio::ssl::stream<tcp::socket>> stream;
     IMAPLineReader reader;
     std::deque<std::string> ready;  // complete lines taken from the reader ahead of their turn
@@ -117,7 +168,8 @@ struct IMAPConnection::Impl {
 
     void abort() noexcept {
         cutOff = true;
-        resolver.cancel();
+        if (lookup) lookup->abandon();
+        lookupEvent.cancel();
         closeAttempts();
         raceEvent.cancel();
         if (stream) {
@@ -193,15 +245,29 @@ struct IMAPConnection::Impl {
         stream->next_layer() = std::move(winner->socket);
     }
 
+    // Waits for the look-up of the host name until it has its outcome or abort has run. The
+    // look-up's thread only posts a wake-up to this loop, and never once it was given up on.
+    asio::awaitable<std::vector<tcp::endpoint>> resolve() {
+        lookupEvent.expires_at(asio::steady_timer::time_point::max());
+        lookup.emplace(host, std::to_string(port), [this] { asio::post(io, [this] { lookupEvent.cancel(); }); });
+        for (;;) {
+            if (cutOff) throw IMAPError::timeout();
+            if (std::optional<HostLookup::Outcome> outcome = lookup->outcome()) {
+                lookup.reset();
+                if (const error_code ec = lookupError(*outcome)) throw IMAPError::connectionFailed(ec.message());
+                co_return endpointsOf(outcome->addresses);
+            }
+            co_await lookupEvent.async_wait(asTuple);
+        }
+    }
+
     // Resolves the host name unless `given` holds the addresses to try.
     asio::awaitable<void> open(std::optional<std::vector<tcp::endpoint>> given) {
         std::vector<tcp::endpoint> endpoints;
         if (given) {
             endpoints = std::move(*given);
         } else {
-            auto [resolveError, results] = co_await resolver.async_resolve(host, std::to_string(port), asTuple);
-            if (resolveError) throw IMAPError::connectionFailed(resolveError.message());
-            for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+            endpoints = co_await resolve();
         }
         co_await race(
             connectionAttemptOrder(std::move(endpoints), [](const tcp::endpoint& e) { return e.address().is_v6(); }));

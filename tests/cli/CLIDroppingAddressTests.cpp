@@ -5,9 +5,7 @@
 // a listener on [::1]:PORT drops every packet and a Dovecot started inside answers on
 // 127.0.0.1:PORT. localhost is a name the test certificate covers, so the name check stays real.
 
-#include <net/if.h>
 #include <netdb.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,12 +28,15 @@
 #include "core/JSONValue.hpp"
 #include "support/DovecotFixture.hpp"
 #include "support/DroppingListener.hpp"
+#include "support/PrivateNetwork.hpp"
 #include "support/TestPeers.hpp"
 
 using namespace mossgate;
 using namespace mossgate::testing;
+using mossgate::testsupport::bringLoopbackUp;
 using mossgate::testsupport::DovecotServer;
 using mossgate::testsupport::DroppingListener;
+using mossgate::testsupport::notPrivate;
 using mossgate::testsupport::TestPeers;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -46,37 +47,6 @@ namespace {
 // and above what starting the helper and logging in take on a loaded machine under the sanitizers
 // (up to 3 s measured).
 constexpr auto quickly = 10s;
-
-std::string namespaceOf(const std::string& process, const char* kind) {
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/" + process + "/ns/" + kind, ec).string();
-}
-
-// Only inside namespaces of its own may the test bring interfaces up or mount over /etc/hosts.
-std::optional<std::string> notPrivate() {
-    for (const char* kind : {"mnt", "net"}) {
-        const std::string own = namespaceOf("self", kind);
-        if (own.empty() || own == namespaceOf("1", kind)) {
-            return std::string("not in a private ") + kind + " namespace (" + own + ")";
-        }
-    }
-    return std::nullopt;
-}
-
-void bringLoopbackUp() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("socket failed");
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    if (up) {
-        request.ifr_flags |= IFF_UP;
-        up = ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    }
-    const int error = errno;
-    ::close(fd);
-    if (!up) throw std::runtime_error(std::string("cannot bring lo up: ") + std::strerror(error));
-}
 
 // The addresses getaddrinfo gives for the name, in its order, asked as the helper's resolver asks.
 std::vector<std::string> resolve(const std::string& name) {

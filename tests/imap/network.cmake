@@ -23,3 +23,9 @@ mossgate_test(NAME imap_connection_opening_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/IMAPConnectionOpeningTests.cpp
   LIBS mossgate_imap mossgate_scripted_tls_server)
 mossgate_use_test_ca(imap_connection_opening_tests)
+
+# Opening by a host name that is unknown or whose name server never answers, in a private network
+# and mount namespace (needs root; skipped, saying why, elsewhere).
+mossgate_test(NAME imap_name_lookup_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/IMAPNameLookupTests.cpp
+  LIBS mossgate_imap LABELS integration PRIVATE_NETWORK)
