@@ -80,8 +80,7 @@ QWindow* Appearance::startUp(bool askPortal, const std::function<QWindow*()>& ma
         portalReading_ = std::make_shared<PortalReading>();
         portalReading_->owner = this;
         // The pool: a quit does not wait long for it (main).
-        QThreadPool::globalInstance()->start(
-            [reading = portalReading_, firstFrameDeadline] { readPortal(reading, firstFrameDeadline); });
+        QThreadPool::globalInstance()->start([reading = portalReading_] { readPortal(reading); });
     }
     QWindow* window = makeWindow();
     if (asking) takeFirstAnswer(firstFrameDeadline);
@@ -89,14 +88,12 @@ QWindow* Appearance::startUp(bool askPortal, const std::function<QWindow*()>& ma
     return window;
 }
 
-void Appearance::readPortal(const std::shared_ptr<PortalReading>& reading,
-                            std::chrono::steady_clock::time_point firstFrameDeadline) {
+void Appearance::readPortal(const std::shared_ptr<PortalReading>& reading) {
     // Blocks until the bus answers: for D-Bus's own time-out, or for good when it never does.
     QDBusConnection bus = QDBusConnection::sessionBus();
-    std::optional<uint> colorScheme;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(firstFrameDeadline - std::chrono::steady_clock::now());
-    if (bus.isConnected() && left.count() > 0) colorScheme = readColorScheme(bus, left);
+    // As briefly as the first frame waits: the answer after that comes from askAgain. A window
+    // that takes longer to load than that still gets an answer that came while it loaded.
+    const std::optional<uint> colorScheme = bus.isConnected() ? readColorScheme(bus) : std::nullopt;
 
     const std::lock_guard lock(reading->mutex);
     reading->done = true;

@@ -140,8 +140,7 @@ class Appearance : public QObject {
     struct PortalReading;
 
     // Steps 1 and 3 of startUp, on the reader's thread.
-    static void readPortal(const std::shared_ptr<PortalReading>& reading,
-                           std::chrono::steady_clock::time_point firstFrameDeadline);
+    static void readPortal(const std::shared_ptr<PortalReading>& reading);
     // The reader's first answer, waited for until `until`; applied once.
     void takeFirstAnswer(std::chrono::steady_clock::time_point until);
     void askAgain(const QString& method);
