@@ -219,8 +219,9 @@ TEST(SilentSessionBus, TheFirstFrameDoesNotWaitForTheBus) {
         said += app.readAllStandardError();
         return said.contains("first-frame\n");
     };
-    // Well within the 25 s D-Bus waits for an answer elsewhere; the app alone starts in about a second.
-    waitUntil([&] { return drawn() || app.state() == QProcess::NotRunning; }, std::chrono::seconds(5));
+    // Well within the 25 s D-Bus waits for an answer elsewhere; the app alone starts in one to two
+    // seconds here (under the sanitizers, on a busy machine), and waits 250 ms at most for the bus.
+    waitUntil([&] { return drawn() || app.state() == QProcess::NotRunning; }, std::chrono::seconds(10));
     const qint64 elapsed = clock.elapsed();
     app.kill();
     app.waitForFinished();
