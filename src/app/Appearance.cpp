@@ -10,7 +10,10 @@
 #include <QGuiApplication>
 #include <QMetaType>
 #include <QStyleHints>
+#include <QThreadPool>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace mossgate {
 namespace {
@@ -46,15 +49,85 @@ std::optional<uint> colorSchemeIn(const QDBusMessage& reply) {
 
 }  // namespace
 
+struct Appearance::PortalReading {
+    std::mutex mutex;
+    std::condition_variable answered;
+    Appearance* owner = nullptr;  // null once the Appearance is gone
+    bool done = false;            // the first read is over
+    bool taken = false;
+    std::optional<uint> colorScheme;
+};
+
 Appearance::Appearance(const QPalette& desktopPalette, QObject* parent)
     : QObject(parent), bus_(QString()), desktopPalette_(desktopPalette) {
     decide();
 }
 
 Appearance::~Appearance() {
+    if (portalReading_) {
+        const std::lock_guard lock(portalReading_->mutex);
+        portalReading_->owner = nullptr;
+    }
     if (subscribed_)
         bus_.disconnect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                         SLOT(onSettingChanged(QDBusMessage)));
+}
+
+QWindow* Appearance::startUp(bool askPortal, const std::function<QWindow*()>& makeWindow) {
+    const auto firstFrameDeadline = std::chrono::steady_clock::now() + portalTimeout;
+    const bool asking = askPortal && !portalReading_;
+    if (asking) {
+        portalReading_ = std::make_shared<PortalReading>();
+        portalReading_->owner = this;
+        // The pool: a quit does not wait long for it (main).
+        QThreadPool::globalInstance()->start([reading = portalReading_] { readPortal(reading); });
+    }
+    QWindow* window = makeWindow();
+    if (asking) takeFirstAnswer(firstFrameDeadline);
+    followDesktop(window);
+    return window;
+}
+
+void Appearance::readPortal(const std::shared_ptr<PortalReading>& reading) {
+    // Blocks until the bus answers: for D-Bus's own time-out, or for good when it never does.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // As briefly as the first frame waits: the answer after that comes from askAgain. A window
+    // that takes longer to load than that still gets an answer that came while it loaded.
+    const std::optional<uint> colorScheme = bus.isConnected() ? readColorScheme(bus) : std::nullopt;
+
+    const std::lock_guard lock(reading->mutex);
+    reading->done = true;
+    reading->colorScheme = colorScheme;
+    reading->answered.notify_all();
+    Appearance* owner = reading->owner;
+    if (!owner) return;
+    // For when the first frame did not wait for it.
+    QMetaObject::invokeMethod(
+        owner, [owner] { owner->takeFirstAnswer(std::chrono::steady_clock::now()); }, Qt::QueuedConnection);
+    if (!bus.isConnected()) return;
+    // By the portal's name, so a portal that starts later is heard too. The slot takes the whole
+    // message: Qt 6.4 matches a slot taking a QDBusVariant only once its D-Bus types are set up.
+    const bool subscribed = bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
+                                        owner, SLOT(onSettingChanged(QDBusMessage)));
+    QMetaObject::invokeMethod(
+        owner,
+        [owner, bus, subscribed] {
+            owner->bus_ = bus;
+            owner->subscribed_ = subscribed;
+            owner->askAgain(QStringLiteral("ReadOne"));
+        },
+        Qt::QueuedConnection);
+}
+
+void Appearance::takeFirstAnswer(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(portalReading_->mutex);
+    if (!portalReading_->answered.wait_until(lock, until, [this] { return portalReading_->done; }) ||
+        portalReading_->taken)
+        return;
+    portalReading_->taken = true;
+    const std::optional<uint> colorScheme = portalReading_->colorScheme;
+    lock.unlock();
+    setColorScheme(colorScheme);
 }
 
 std::optional<uint> Appearance::readColorScheme(const QDBusConnection& bus, std::chrono::milliseconds timeout) {
@@ -70,22 +143,11 @@ std::optional<uint> Appearance::readColorScheme(const QDBusConnection& bus, std:
     return colorSchemeIn(reply);
 }
 
-void Appearance::follow(const QDBusConnection& bus) {
-    if (subscribed_ || !bus.isConnected()) return;
-    bus_ = bus;
-    // By the portal's name, so a portal that starts later is heard too. The slot takes the whole
-    // message: Qt 6.4 matches a slot taking a QDBusVariant only once its D-Bus types are set up.
-    subscribed_ = bus_.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                               SLOT(onSettingChanged(QDBusMessage)));
-    // A change between the first answer and the subscription would go unheard: ask again, without
-    // waiting.
-    askAgain(QStringLiteral("ReadOne"));
-}
-
-// As briefly as at start; a failure or no answer leaves the answer in force.
+// In case the setting changed between the first answer and the subscription, or the first answer
+// came too late for the first frame: as long as D-Bus lets a call wait (its default time-out), as a
+// portal it starts on demand can take seconds. A failure or no answer leaves the answer in force.
 void Appearance::askAgain(const QString& method) {
-    auto* watcher =
-        new QDBusPendingCallWatcher(bus_.asyncCall(readCall(method), static_cast<int>(portalTimeout.count())), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(readCall(method)), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();

@@ -9,8 +9,9 @@
 //      is darker than its text, read from the platform theme at start and again whenever the
 //      platform tells the window its theme changed;
 //   3. else light.
-// A portal that does not answer within `portalTimeout` counts as none: start-up waits for it no
-// longer than that, and reads it off the main thread while the window loads (readColorScheme).
+// The first frame waits for the portal no longer than `portalTimeout`, the connection to the bus
+// included (startUp); an answer that comes later, as from a portal that D-Bus starts on demand, is
+// applied when it comes.
 
 #include <QColor>
 #include <QDBusConnection>
@@ -21,6 +22,8 @@
 #include <QVariant>
 #include <QWindow>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/ThemePalette.hpp"
@@ -61,6 +64,18 @@ class Appearance : public QObject {
     explicit Appearance(const QPalette& desktopPalette, QObject* parent = nullptr);
     ~Appearance() override;
 
+    // The start-up around `makeWindow`, which makes the window and returns it (or null):
+    //   1. with `askPortal` (a session bus is announced), the bus is connected to and the portal
+    //      asked on a thread of the global pool while the window is made;
+    //   2. before the window's first frame, that answer is waited for until `portalTimeout` after
+    //      step 1 at most, however long the bus takes to connect; a later answer is applied when it
+    //      comes;
+    //   3. once connected, the portal's SettingChanged is followed, and the portal asked again,
+    //      waiting as long as D-Bus lets a call wait: for a change since the first answer, and for
+    //      a portal too slow for the first frame. The desktop's palette is followed from the window.
+    // The portal is asked at the first start-up only. Returns the window.
+    QWindow* startUp(bool askPortal, const std::function<QWindow*()>& makeWindow);
+
     // The desktop's own palette as the platform theme gives it now (Qt's own grey one when it gives
     // none). The application palette stops telling it once the app sets its own.
     static QPalette platformPalette();
@@ -76,9 +91,6 @@ class Appearance : public QObject {
                                                std::chrono::milliseconds timeout = portalTimeout);
     // The portal's answer (nothing: none, or no usable value).
     void setColorScheme(std::optional<uint> colorScheme);
-    // From now on follows the portal on `bus`: its SettingChanged, and an answer asked again at once
-    // in case the setting changed since the first.
-    void follow(const QDBusConnection& bus);
 
     bool dark() const { return dark_; }
     const ThemePalette& palette() const { return palette_; }
@@ -123,9 +135,18 @@ class Appearance : public QObject {
     void onSettingChanged(const QDBusMessage& message);
 
   private:
+    // What the portal reader hands over. Shared with it: a bus that takes the connection and never
+    // answers holds the reader for good, past the Appearance's life.
+    struct PortalReading;
+
+    // Steps 1 and 3 of startUp, on the reader's thread.
+    static void readPortal(const std::shared_ptr<PortalReading>& reading);
+    // The reader's first answer, waited for until `until`; applied once.
+    void takeFirstAnswer(std::chrono::steady_clock::time_point until);
     void askAgain(const QString& method);
     void decide();
 
+    std::shared_ptr<PortalReading> portalReading_;
     QDBusConnection bus_;
     QPalette desktopPalette_;
     std::optional<uint> colorScheme_;

@@ -25,8 +25,8 @@ mossgate_test(NAME app_appearance_tests
   LIBS mossgate_ui_test_main mossgate_app_ui mossgate_app_uiplugin Qt6::Test Qt6::GuiPrivate
   TIMEOUT 600 OWN_BUS)
 target_compile_definitions(app_appearance_tests PRIVATE
-  MOSSGATE_PORTAL_STANDIN="$<TARGET_FILE:mossgate_portal_standin>")
-add_dependencies(app_appearance_tests mossgate_portal_standin)
+  MOSSGATE_PORTAL_STANDIN="$<TARGET_FILE:mossgate_portal_standin>" MOSSGATE_APP_PATH="$<TARGET_FILE:Mossgate>")
+add_dependencies(app_appearance_tests mossgate_portal_standin Mossgate)
 
 # The tour: ScreenshotTour.cpp and every *Shots.cpp beside it (each adds its own screens), once on
 # a desktop with no appearance setting (light) and once on one that asks for dark.

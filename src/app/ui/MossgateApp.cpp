@@ -1,6 +1,5 @@
 #include "app/ui/MossgateApp.hpp"
 
-#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
@@ -12,8 +11,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
-#include <future>
-#include <optional>
 #include <vector>
 
 #include "app/ui/AppStateSingleton.hpp"
@@ -132,15 +129,7 @@ AppState& MossgateApp::state() {
 
 bool MossgateApp::load(QQmlApplicationEngine& engine) {
     engine_ = &engine;
-    // The desktop portal is asked while the window loads (the bus connection alone takes a few
-    // milliseconds); its answer is in before the first frame. With no bus announced there is no
-    // portal to ask, and asking would have D-Bus start a bus.
-    std::future<std::optional<uint>> portalAnswer;
-    const bool bus = SessionBus::isAnnounced();
     if (!appearance_) {
-        if (bus)
-            portalAnswer = std::async(std::launch::async,
-                                      [] { return Appearance::readColorScheme(QDBusConnection::sessionBus()); });
         paletteBefore_ = QGuiApplication::palette();
         appearance_ = std::make_unique<Appearance>(Appearance::platformPalette());
         connect(appearance_.get(), &Appearance::darkChanged, this, &MossgateApp::applyPalette);
@@ -156,20 +145,16 @@ bool MossgateApp::load(QQmlApplicationEngine& engine) {
     // A quit held for the keyring goes on once it is done (queued: out of the state's own call).
     connect(&state(), &AppState::readyToQuit, QCoreApplication::instance(), &QCoreApplication::quit,
             Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Mossgate/Main.qml")));
-    // After loading: Qt Quick installs its own factory when its module is first imported. No screen
-    // with a text field is ever the first one, so none was made before.
-    TextFieldAccessible::install();
-    QQuickWindow* shown = window();
-    if (portalAnswer.valid()) appearance_->setColorScheme(portalAnswer.get());
+    // The portal is asked while the window loads. With no bus announced there is no portal to ask,
+    // and asking would have D-Bus start a bus.
+    auto* shown = qobject_cast<QQuickWindow*>(appearance_->startUp(SessionBus::isAnnounced(), [&]() -> QWindow* {
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Mossgate/Main.qml")));
+        // After loading: Qt Quick installs its own factory when its module is first imported. No
+        // screen with a text field is ever the first one, so none was made before.
+        TextFieldAccessible::install();
+        return window();
+    }));
     if (!shown) return false;
-    appearance_->followDesktop(shown);
-    // Following the portal's changes waits for the first frame, off its path.
-    if (bus)
-        connect(
-            shown, &QQuickWindow::frameSwapped, appearance_.get(),
-            [appearance = appearance_.get()] { appearance->follow(QDBusConnection::sessionBus()); },
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     // Before the first frame, which the event loop draws.
     setWindowPalette(shown, appearance_->palette().toQPalette());
     // For the start-up benchmark: the time of the first frame, on standard error.

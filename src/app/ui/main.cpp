@@ -25,8 +25,9 @@ int main(int argc, char* argv[]) {
     if (!app.load(engine)) return 1;
     const int status = QGuiApplication::exec();
     // The keyring work is done: the window held the quit until it was. A connection test can
-    // block for its whole time-out, and its result has nowhere to go any more, so quitting does
-    // not wait for it. Everything the state writes to disk was written on the main thread already.
+    // block for its whole time-out, and the portal's reader on a bus that never answers for good;
+    // their results have nowhere to go any more, so quitting does not wait for them. Everything
+    // the state writes to disk was written on the main thread already.
     if (!QThreadPool::globalInstance()->waitForDone(2000)) {
         std::fflush(nullptr);
         std::_Exit(status);

@@ -7,10 +7,13 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QPalette>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <map>
 #include <ostream>
 #include <vector>
@@ -131,6 +134,12 @@ class DesktopAppearance : public UiTest {
     bool waitForDark(bool dark) {
         return waitUntil([&] { return isDark(window()->color()) == dark; }, std::chrono::seconds(1));
     }
+
+    // The window's background as drawn, at its bottom left corner.
+    QColor drawnBackground() {
+        const QImage shot = grab();
+        return shot.pixelColor(1, shot.height() - 2);
+    }
 };
 
 struct Decision {
@@ -167,10 +176,59 @@ INSTANTIATE_TEST_SUITE_P(
                       Decision{"UnknownValueDarkDesktop", {"7"}, Desktop::dark, true},
                       Decision{"PortalPrefersDarkOnALightDesktop", {"1"}, Desktop::light, true},
                       Decision{"PortalPrefersLightOnADarkDesktop", {"2"}, Desktop::dark, false},
-                      Decision{"OlderPortalWithReadOnlyPrefersDark", {"--old", "1"}, Desktop::light, true},
-                      // Answers dark three seconds late: start-up does not wait for it.
-                      Decision{"PortalTooLateCountsAsNone", {"--late", "3000", "1"}, Desktop::light, false}),
+                      Decision{"OlderPortalWithReadOnlyPrefersDark", {"--old", "1"}, Desktop::light, true}),
     [](const ::testing::TestParamInfo<Decision>& info) { return std::string(info.param.name); });
+
+// A portal that D-Bus starts on demand can answer seconds late: the first frame does not wait for
+// it and is the desktop's (light), and the window turns dark when the answer comes, with no restart.
+TEST_F(DesktopAppearance, APortalThatAnswersLateTurnsTheWindowWhenItsAnswerComes) {
+    ASSERT_TRUE(portal.start({"--late", "3000", "1"}));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(firstFrame.isValid());
+    EXPECT_FALSE(isDark(firstFrame)) << "the first frame waited for the late answer: "
+                                     << firstFrame.name().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return isDark(drawnBackground()); }, std::chrono::seconds(15)))
+        << "the window is still drawn " << drawnBackground().name().toStdString()
+        << " 15 s after start; the portal answered dark 3 s after it was asked";
+    settle();
+    expectOnePalette(true, "after the portal's late answer");
+}
+
+// A session bus that takes the connection and then never answers, not even its greeting: D-Bus
+// waits on such a bus for good, and the app started on it draws its first frame without it.
+TEST(SilentSessionBus, TheFirstFrameDoesNotWaitForTheBus) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QLocalServer bus;
+    ASSERT_TRUE(bus.listen(home.filePath(QStringLiteral("silent-bus")))) << bus.errorString().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + bus.fullServerName());
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(folder), home.filePath(QString::fromLatin1(folder)));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("MOSSGATE_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    app.start(QStringLiteral(MOSSGATE_APP_PATH), {});
+    QByteArray said;
+    const auto drawn = [&] {
+        said += app.readAllStandardError();
+        return said.contains("first-frame\n");
+    };
+    // Well within the 25 s D-Bus waits for an answer elsewhere; the app alone starts in one to two
+    // seconds here (under the sanitizers, on a busy machine), and waits 250 ms at most for the bus.
+    waitUntil([&] { return drawn() || app.state() == QProcess::NotRunning; }, std::chrono::seconds(10));
+    const qint64 elapsed = clock.elapsed();
+    app.kill();
+    app.waitForFinished();
+    EXPECT_TRUE(drawn()) << "no first frame " << elapsed
+                         << " ms after start on a bus that never answers; the app said: " << said.toStdString();
+    EXPECT_TRUE(bus.hasPendingConnections()) << "the app did not connect to the bus";
+}
 
 // The setting changed while the window is open: the screen, the open sheet, the open menu and the
 // icons turn within a second, and back again, with no restart.
