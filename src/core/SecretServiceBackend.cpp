@@ -11,6 +11,7 @@
 
 #include "core/KeychainBackend.hpp"
 #include "core/MossgateConstants.hpp"
+#include "core/SecretServiceTestSeam.hpp"
 #include "core/SessionBus.hpp"
 
 #include <dlfcn.h>
@@ -19,11 +20,21 @@
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <type_traits>
 
 namespace mossgate {
+
+namespace {
+std::atomic<SecretServiceTestSeam::Hook> betweenSearchAndRead{nullptr};
+}  // namespace
+
+void SecretServiceTestSeam::setBetweenSearchAndRead(Hook hook) {
+    betweenSearchAndRead.store(hook);
+}
+
 namespace {
 
 // The few libsecret and GLib functions used here, and the error domains they answer with.
@@ -396,6 +407,7 @@ class SecretServiceBackend final : public KeychainBackend {
             if (any(matches.locked)) return lockedRefusal(lib, matches.service.get(), matches.locked.get()[0]);
             return {KeychainStatus::itemNotFound, {}, std::nullopt};
         }
+        if (const SecretServiceTestSeam::Hook hook = betweenSearchAndRead.load()) hook();
         return readSecret(lib, matches.service.get(), matches.unlocked.get()[0]);
     }
 
