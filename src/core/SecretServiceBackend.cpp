@@ -8,6 +8,10 @@
 // Items are reached by their D-Bus paths, never as SecretItem objects: those are D-Bus proxies
 // whose set-up leaks a little on every thread but the main one, and every call here may run on a
 // worker thread.
+//
+// Where no bus of the user's was found (SessionBus::announce() set no address), libsecret is not
+// asked at all: GLib would look for a bus itself, take one that the rule rejects, or start one over
+// X11 (dbus-launch), with a keyring daemon activated on it, both outliving the program.
 
 #include "core/KeychainBackend.hpp"
 #include "core/MossgateConstants.hpp"
@@ -233,16 +237,15 @@ KeychainResult failure(const SecretLibrary& lib, GError* raw) {
     return result;
 }
 
-// The service could not be had. Without a session bus GLib answers with the end of its own search
-// (an X11 autolaunch, which cannot work for a helper started by an MCP client); the user learns
-// instead what was looked for and what to do. Errors over a bus that was found keep their text.
+// The service could not be had.
 KeychainResult unreachable(const SecretLibrary& lib, GError* raw) {
     if (!raw) return {KeychainStatus::notAvailable, {}, std::nullopt};
-    if (!SessionBus::isAnnounced() && (raw->domain == lib.ioErrorQuark() || raw->domain == lib.spawnErrorQuark())) {
-        lib.errorFree(raw);
-        return {KeychainStatus::notAvailable, SessionBus::notFoundMessage(), std::nullopt};
-    }
     return failure(lib, raw);
+}
+
+// No bus of the user's was found: the user learns what was looked for and what to do.
+KeychainResult noBus() {
+    return {KeychainStatus::notAvailable, SessionBus::notFoundMessage(), std::nullopt};
 }
 
 // Without libsecret there is no way to the Secret Service: the same answer as when it
@@ -380,13 +383,14 @@ class SecretServiceBackend final : public KeychainBackend {
   public:
     KeychainResult add(const KeychainQuery& query, std::string_view data) override {
         if (isGroupVariant(query)) return missingEntitlement();
+        if (!SessionBus::isAnnounced()) return noBus();
         const SecretLibrary& lib = secretLibrary();
         if (!lib.loadError.empty()) return unavailable(lib);
         const std::string label = std::string(MossgateConstants::productName) + " app password for " + query.account;
         std::unique_ptr<SecretValue, ValueUnref> value(
             lib.valueNew(data.data(), static_cast<gssize>(data.size()), "text/plain"));
         GError* error = nullptr;
-        // The service the store goes through, had first so that a missing bus reads as such.
+        // The service the store goes through, had first so that an unreachable one reads as such.
         const Service service(lib.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
         if (!service) return unreachable(lib, error);
         const Attributes table = attributes(lib, query);
@@ -398,6 +402,7 @@ class SecretServiceBackend final : public KeychainBackend {
 
     KeychainResult copy(const KeychainQuery& query) override {
         if (isGroupVariant(query)) return missingEntitlement();
+        if (!SessionBus::isAnnounced()) return noBus();
         const SecretLibrary& lib = secretLibrary();
         if (!lib.loadError.empty()) return unavailable(lib);
         Matches matches;
@@ -413,6 +418,7 @@ class SecretServiceBackend final : public KeychainBackend {
 
     KeychainResult remove(const KeychainQuery& query) override {
         if (isGroupVariant(query)) return missingEntitlement();
+        if (!SessionBus::isAnnounced()) return noBus();
         const SecretLibrary& lib = secretLibrary();
         if (!lib.loadError.empty()) return unavailable(lib);
         Matches matches;
