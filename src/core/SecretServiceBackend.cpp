@@ -406,10 +406,11 @@ KeychainResult readSecret(Attempt& attempt, SecretService* service, const gchar*
                      variantType("(a{o(oayays)})"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &error));
     if (!reply) return attempt.failed(error);
     const std::unique_ptr<GVariant, VariantUnref> secrets(lib.variantChild(reply.get(), 0));
-    // An item locked meanwhile is left out of the answer.
+    // An item locked since the search found it is left out of the answer: it is the locked
+    // keyring's refusal, as for one locked before, never a missing password.
     const std::unique_ptr<GVariant, VariantUnref> encoded(
         lib.variantLookup(secrets.get(), path, variantType("(oayays)")));
-    if (!encoded) return {KeychainStatus::success, {}, std::nullopt};
+    if (!encoded) return lockedRefusal(attempt, service, path);
     const std::unique_ptr<SecretValue, ValueUnref> value(lib.decodeSecret(service, encoded.get()));
     if (!value) return {KeychainStatus::success, {}, std::nullopt};
     gsize length = 0;
