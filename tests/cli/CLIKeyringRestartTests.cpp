@@ -58,6 +58,7 @@ std::string configured(const Child& server, std::string& pending) {
 
 TEST(CLIKeyringRestart, AServeSessionFindsThePasswordAfterTheKeyringDaemonRestarts) {
     if (const auto missing = TestPeers::missingKeyring()) GTEST_FAIL() << *missing;
+    ASSERT_TRUE(KeyringDaemon::awaitOwner());
     CLISandbox box;
     const std::string user = "restart-" + std::to_string(::getpid()) + "@icloud.com";
     AppConfig config;

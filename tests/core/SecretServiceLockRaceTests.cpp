@@ -5,6 +5,7 @@
 
 #include "core/KeychainStore.hpp"
 #include "core/SecretServiceTestSeam.hpp"
+#include "support/KeyringDaemon.hpp"
 #include "support/LockedKeyring.hpp"
 #include "support/TestPeers.hpp"
 
@@ -14,6 +15,7 @@
 #include <string>
 
 using namespace mossgate;
+using mossgate::testsupport::KeyringDaemon;
 using mossgate::testsupport::LockedKeyring;
 using mossgate::testsupport::TestPeers;
 
@@ -29,6 +31,7 @@ void lockTheKeyring() {
 
 TEST(SecretServiceLockRace, AnItemLockedBeforeItsSecretIsReadIsTheLockedError) {
     if (const auto missing = TestPeers::missingKeyring()) GTEST_FAIL() << *missing;
+    ASSERT_TRUE(KeyringDaemon::awaitOwner());
     const KeychainStore& store = KeychainStore::shared();
     const std::string account = "race-" + std::to_string(::getpid()) + "@icloud.com";
     store.save("stored-before-lock", account);

@@ -33,6 +33,7 @@ std::string outcome(const std::function<std::optional<std::string>()>& read) {
 
 TEST(SecretServiceRestart, TheSameProcessGoesOnAfterTheKeyringDaemonRestarts) {
     if (const auto missing = TestPeers::missingKeyring()) GTEST_FAIL() << *missing;
+    ASSERT_TRUE(KeyringDaemon::awaitOwner());
     const KeychainStore& store = KeychainStore::shared();
     const std::string account = "restart-" + std::to_string(::getpid()) + "@icloud.com";
     const auto read = [&] { return outcome([&] { return store.read(account); }); };

@@ -4,6 +4,7 @@
 // started again as after a crash or an upgrade. The daemon is found by the bus: the process that
 // owns org.freedesktop.secrets on the session's bus, which no other test shares.
 //
+//   ASSERT_TRUE(KeyringDaemon::awaitOwner());        // before the first keyring call
 //   const pid_t old = KeyringDaemon::ownerPid();     // 0 while no one owns the name
 //   ASSERT_TRUE(KeyringDaemon::end(old));            // gone, and the name with it
 //   ASSERT_TRUE(KeyringDaemon::start());             // unlocked again, owning the name
@@ -74,6 +75,13 @@ struct KeyringDaemon {
         if (spawned != 0) return false;
         // The process started hands over to the daemon it forked and exits.
         ::waitpid(pid, nullptr, 0);
+        return awaitOwner();
+    }
+
+    // Waits until a daemon owns org.freedesktop.secrets. The daemon claims the name a moment after
+    // `gnome-keyring-daemon --unlock` has returned (scripts/with-keyring.sh does not wait for it); a
+    // keyring call in that moment has the bus activate a second daemon, with the keyring locked.
+    static bool awaitOwner() {
         return waitFor([] { return ownerPid() != 0; });
     }
 
