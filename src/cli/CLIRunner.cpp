@@ -13,7 +13,6 @@
 #include "core/ClientConfigBlock.hpp"
 #include "core/ConfigStore.hpp"
 #include "core/EmailRiskDetector.hpp"
-#include "core/KeychainBackend.hpp"
 #include "core/KeychainError.hpp"
 #include "core/KeychainStore.hpp"
 #include "imap/IMAPClient.hpp"
@@ -148,12 +147,10 @@ int testConnection() {
     try {
         password = KeychainStore::shared().read(config.email);
     } catch (const KeychainError& e) {
-        // A locked keyring is no missing password: its own text says what stands in the way.
-        if (e.status() == KeychainStatus::interactionNotAllowed) {
-            printErr(e.description());
-            return 1;
-        }
-        // Any other failure: the message below says what to do.
+        // A keyring that could not be read (locked, no bus, its daemon gone) is no missing password:
+        // its own text says what stands in the way, as the tools show it.
+        printErr(e.description());
+        return 1;
     }
     if (!password || password->empty()) {
         printErr("No app password in Keychain for " + AppLogger::redact(config.email) + ".");

@@ -57,7 +57,9 @@ class KeychainBackend {
 // `service` and `account`, default collection. Linux has no access groups, so it answers
 // the group variant with missingEntitlement and serves the plain one. A locked item is unlocked
 // first (the desktop's prompt); one that stays locked is interactionNotAllowed with the keyring's
-// message, never itemNotFound.
+// message, never itemNotFound. With no bus of the user's found (SessionBus::announce() set no
+// address) every call is notAvailable with SessionBus::notFoundMessage(), and nothing is asked.
+// A call that finds the keyring's daemon or its session gone (a restart) is tried once more.
 std::shared_ptr<KeychainBackend> secretServiceBackend();
 
 }  // namespace mossgate

@@ -8,9 +8,14 @@
 // Items are reached by their D-Bus paths, never as SecretItem objects: those are D-Bus proxies
 // whose set-up leaks a little on every thread but the main one, and every call here may run on a
 // worker thread.
+//
+// Where no bus of the user's was found (SessionBus::announce() set no address), libsecret is not
+// asked at all: GLib would look for a bus itself, take one that the rule rejects, or start one over
+// X11 (dbus-launch), with a keyring daemon activated on it, both outliving the program.
 
 #include "core/KeychainBackend.hpp"
 #include "core/MossgateConstants.hpp"
+#include "core/SecretServiceTestSeam.hpp"
 #include "core/SessionBus.hpp"
 
 #include <dlfcn.h>
@@ -19,11 +24,21 @@
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <type_traits>
 
 namespace mossgate {
+
+namespace {
+std::atomic<SecretServiceTestSeam::Hook> betweenSearchAndRead{nullptr};
+}  // namespace
+
+void SecretServiceTestSeam::setBetweenSearchAndRead(Hook hook) {
+    betweenSearchAndRead.store(hook);
+}
+
 namespace {
 
 // The few libsecret and GLib functions used here, and the error domains they answer with.
@@ -62,8 +77,11 @@ struct SecretLibrary {
     decltype(&::g_dbus_proxy_get_interface_name) proxyInterface = nullptr;
     decltype(&::g_dbus_connection_call_sync) callSync = nullptr;
     decltype(&::g_dbus_error_strip_remote_error) stripRemoteError = nullptr;
+    decltype(&::g_dbus_error_register_error) registerError = nullptr;
+    decltype(&::g_quark_from_static_string) quarkFromStaticString = nullptr;
     decltype(&::secret_password_storev_binary_sync) storeBinary = nullptr;
     decltype(&::secret_service_get_sync) serviceGet = nullptr;
+    decltype(&::secret_service_disconnect) serviceDisconnect = nullptr;
     decltype(&::secret_service_get_session_dbus_path) sessionPath = nullptr;
     decltype(&::secret_service_ensure_session_sync) ensureSession = nullptr;
     decltype(&::secret_service_decode_dbus_secret) decodeSecret = nullptr;
@@ -71,6 +89,11 @@ struct SecretLibrary {
     decltype(&::secret_service_unlock_dbus_paths) unlockPaths = nullptr;
     decltype(&::secret_service_unlock_dbus_paths_finish) unlockPathsFinish = nullptr;
     decltype(&::secret_service_delete_item_dbus_path_sync) deleteAtPath = nullptr;
+
+    // The keyring's answer for a session it does not know (that of a daemon before a restart), which
+    // libsecret leaves unnamed: registered under a domain of ours so that it is still known once its
+    // remote-error prefix is stripped.
+    GQuark noSessionQuark = 0;
 
     // Why the library could not be used; empty once it is loaded.
     std::string loadError;
@@ -125,8 +148,11 @@ SecretLibrary loadSecretLibrary() {
     bind(lib.proxyInterface, "g_dbus_proxy_get_interface_name");
     bind(lib.callSync, "g_dbus_connection_call_sync");
     bind(lib.stripRemoteError, "g_dbus_error_strip_remote_error");
+    bind(lib.registerError, "g_dbus_error_register_error");
+    bind(lib.quarkFromStaticString, "g_quark_from_static_string");
     bind(lib.storeBinary, "secret_password_storev_binary_sync");
     bind(lib.serviceGet, "secret_service_get_sync");
+    bind(lib.serviceDisconnect, "secret_service_disconnect");
     bind(lib.sessionPath, "secret_service_get_session_dbus_path");
     bind(lib.ensureSession, "secret_service_ensure_session_sync");
     bind(lib.decodeSecret, "secret_service_decode_dbus_secret");
@@ -138,6 +164,8 @@ SecretLibrary loadSecretLibrary() {
     // GLib writes its debug and info lines to standard output by default, which belongs to
     // the MCP transport.
     lib.logWriterDefaultSetUseStderr(TRUE);
+    lib.noSessionQuark = lib.quarkFromStaticString("mossgate-secret-service-no-session");
+    lib.registerError(lib.noSessionQuark, 0, "org.freedesktop.Secret.Error.NoSession");
     return lib;
 }
 
@@ -193,9 +221,37 @@ Attributes attributes(const SecretLibrary& lib, const KeychainQuery& query) {
     return table;
 }
 
-// libsecret failures as Keychain statuses, with libsecret's own message.
-KeychainResult failure(const SecretLibrary& lib, GError* raw) {
+// One try of a Keychain call, and whether a failure in it said that the service libsecret keeps, or
+// its session, has gone: the daemon ended or was restarted. No GLib main loop runs here, so
+// libsecret never hears the old daemon go and keeps addressing it.
+struct Attempt {
+    const SecretLibrary& lib;
+    bool serviceGone = false;
+
+    // A failure as a Keychain status with the keyring's own message, its remote-error prefix
+    // ("GDBus.Error:<name>: ") removed; none (null) is an unknown failure.
+    KeychainResult failed(GError* raw);
+};
+
+bool meansServiceGone(const SecretLibrary& lib, const GError* error) {
+    if (error->domain == lib.noSessionQuark) return true;
+    if (error->domain != lib.dbusErrorQuark()) return false;
+    switch (error->code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NO_REPLY:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_UNKNOWN_OBJECT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+KeychainResult Attempt::failed(GError* raw) {
+    if (!raw) return {KeychainStatus::internalComponent, {}, std::nullopt};
     const std::unique_ptr<GError, ErrorFree> error(raw);
+    lib.stripRemoteError(error.get());
+    if (meansServiceGone(lib, error.get())) serviceGone = true;
     KeychainResult result;
     result.message = error->message ? error->message : "";
     if (error->domain == lib.secretErrorQuark()) {
@@ -214,7 +270,7 @@ KeychainResult failure(const SecretLibrary& lib, GError* raw) {
                 break;
         }
     } else if (error->domain == lib.dbusErrorQuark() || error->domain == lib.ioErrorQuark() ||
-               error->domain == lib.spawnErrorQuark()) {
+               error->domain == lib.spawnErrorQuark() || error->domain == lib.noSessionQuark) {
         result.status = KeychainStatus::notAvailable;
     } else {
         result.status = KeychainStatus::internalComponent;
@@ -222,16 +278,15 @@ KeychainResult failure(const SecretLibrary& lib, GError* raw) {
     return result;
 }
 
-// The service could not be had. Without a session bus GLib answers with the end of its own search
-// (an X11 autolaunch, which cannot work for a helper started by an MCP client); the user learns
-// instead what was looked for and what to do. Errors over a bus that was found keep their text.
-KeychainResult unreachable(const SecretLibrary& lib, GError* raw) {
+// The service could not be had.
+KeychainResult unreachable(Attempt& attempt, GError* raw) {
     if (!raw) return {KeychainStatus::notAvailable, {}, std::nullopt};
-    if (!SessionBus::isAnnounced() && (raw->domain == lib.ioErrorQuark() || raw->domain == lib.spawnErrorQuark())) {
-        lib.errorFree(raw);
-        return {KeychainStatus::notAvailable, SessionBus::notFoundMessage(), std::nullopt};
-    }
-    return failure(lib, raw);
+    return attempt.failed(raw);
+}
+
+// No bus of the user's was found: the user learns what was looked for and what to do.
+KeychainResult noBus() {
+    return {KeychainStatus::notAvailable, SessionBus::notFoundMessage(), std::nullopt};
 }
 
 // Without libsecret there is no way to the Secret Service: the same answer as when it
@@ -287,10 +342,11 @@ struct Matches {
 // ones (its prompt); one that stays locked is listed as locked. libsecret's own lookup and clear
 // skip such items without a word, so they would read as "not found". `all`: unlock every locked
 // match; else only when no unlocked one is there, as lookup would take that one.
-KeychainResult findUnlocking(const SecretLibrary& lib, const KeychainQuery& query, bool all, Matches& out) {
+KeychainResult findUnlocking(Attempt& attempt, const KeychainQuery& query, bool all, Matches& out) {
+    const SecretLibrary& lib = attempt.lib;
     GError* error = nullptr;
     out.service.reset(lib.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-    if (!out.service) return unreachable(lib, error);
+    if (!out.service) return unreachable(attempt, error);
     const Attributes table = attributes(lib, query);
     auto search = [&] {
         gchar** unlocked = nullptr;
@@ -301,18 +357,19 @@ KeychainResult findUnlocking(const SecretLibrary& lib, const KeychainQuery& quer
         out.locked.reset(locked);
         return found;
     };
-    if (!search()) return error ? failure(lib, error) : KeychainResult{};
+    if (!search()) return error ? attempt.failed(error) : KeychainResult{};
     if (!any(out.locked) || (!all && any(out.unlocked))) return {};
     // Dismissed or impossible (no display), the prompt leaves the items locked without an error.
     if (unlockPaths(lib, out.service.get(), out.locked.get(), &error) < 0 || error)
-        return error ? failure(lib, error) : KeychainResult{KeychainStatus::interactionNotAllowed, {}, std::nullopt};
-    if (!search()) return error ? failure(lib, error) : KeychainResult{};
+        return error ? attempt.failed(error) : KeychainResult{KeychainStatus::interactionNotAllowed, {}, std::nullopt};
+    if (!search()) return error ? attempt.failed(error) : KeychainResult{};
     return {};
 }
 
 // Why a locked item withholds its secret, in the keyring's words: the item's own GetSecret says it,
 // where the service-wide call that libsecret makes leaves the item out in silence.
-KeychainResult lockedRefusal(const SecretLibrary& lib, SecretService* service, const gchar* path) {
+KeychainResult lockedRefusal(Attempt& attempt, SecretService* service, const gchar* path) {
+    const SecretLibrary& lib = attempt.lib;
     auto* proxy = reinterpret_cast<GDBusProxy*>(service);
     const gchar* session = lib.sessionPath(service);
     lib.secretErrorQuark();  // maps the Secret Service's D-Bus errors onto libsecret's codes
@@ -322,8 +379,7 @@ KeychainResult lockedRefusal(const SecretLibrary& lib, SecretService* service, c
         lib.variantNew("(o)", session ? session : "/"), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
     if (reply) lib.variantUnref(reply);
     if (!error) return {KeychainStatus::interactionNotAllowed, {}, std::nullopt};
-    lib.stripRemoteError(error);
-    return failure(lib, error);
+    return attempt.failed(error);
 }
 
 // A GVariantType is its type string; G_VARIANT_TYPE would call into GLib, which is reached only
@@ -337,10 +393,10 @@ const GVariantType* variantType(const char* typeString) {
 // the life of the process. libsecret decodes into its secure memory (cleared when freed) where it can
 // lock some; the reply holds the secret as the session encodes it (encrypted, in the AES session
 // that libsecret opens when it can).
-KeychainResult readSecret(const SecretLibrary& lib, SecretService* service, const gchar* path) {
+KeychainResult readSecret(Attempt& attempt, SecretService* service, const gchar* path) {
+    const SecretLibrary& lib = attempt.lib;
     GError* error = nullptr;
-    if (!lib.sessionPath(service) && !lib.ensureSession(service, nullptr, &error))
-        return error ? failure(lib, error) : KeychainResult{KeychainStatus::internalComponent, {}, std::nullopt};
+    if (!lib.sessionPath(service) && !lib.ensureSession(service, nullptr, &error)) return attempt.failed(error);
     auto* proxy = reinterpret_cast<GDBusProxy*>(service);
     const gchar* const items[] = {path, nullptr};
     lib.secretErrorQuark();  // maps the Secret Service's D-Bus errors onto libsecret's codes
@@ -348,16 +404,13 @@ KeychainResult readSecret(const SecretLibrary& lib, SecretService* service, cons
         lib.callSync(lib.proxyConnection(proxy), lib.proxyName(proxy), lib.proxyObjectPath(proxy),
                      lib.proxyInterface(proxy), "GetSecrets", lib.variantNew("(^aoo)", items, lib.sessionPath(service)),
                      variantType("(a{o(oayays)})"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, &error));
-    if (!reply) {
-        if (!error) return {KeychainStatus::internalComponent, {}, std::nullopt};
-        lib.stripRemoteError(error);
-        return failure(lib, error);
-    }
+    if (!reply) return attempt.failed(error);
     const std::unique_ptr<GVariant, VariantUnref> secrets(lib.variantChild(reply.get(), 0));
-    // An item locked meanwhile is left out of the answer.
+    // An item locked since the search found it is left out of the answer: it is the locked
+    // keyring's refusal, as for one locked before, never a missing password.
     const std::unique_ptr<GVariant, VariantUnref> encoded(
         lib.variantLookup(secrets.get(), path, variantType("(oayays)")));
-    if (!encoded) return {KeychainStatus::success, {}, std::nullopt};
+    if (!encoded) return lockedRefusal(attempt, service, path);
     const std::unique_ptr<SecretValue, ValueUnref> value(lib.decodeSecret(service, encoded.get()));
     if (!value) return {KeychainStatus::success, {}, std::nullopt};
     gsize length = 0;
@@ -365,58 +418,80 @@ KeychainResult readSecret(const SecretLibrary& lib, SecretService* service, cons
     return {KeychainStatus::success, {}, std::string(bytes ? bytes : "", bytes ? length : 0)};
 }
 
+// Runs `call` and, when it found the service or its session gone, once more on a service had
+// afresh: libsecret's cached one, and the session opened with it, are dropped first.
+template <typename Call>
+KeychainResult onLiveService(const SecretLibrary& lib, Call call) {
+    Attempt first{lib};
+    KeychainResult result = call(first);
+    if (!first.serviceGone) return result;
+    lib.serviceDisconnect();
+    Attempt second{lib};
+    return call(second);
+}
+
 class SecretServiceBackend final : public KeychainBackend {
   public:
     KeychainResult add(const KeychainQuery& query, std::string_view data) override {
         if (isGroupVariant(query)) return missingEntitlement();
+        if (!SessionBus::isAnnounced()) return noBus();
         const SecretLibrary& lib = secretLibrary();
         if (!lib.loadError.empty()) return unavailable(lib);
         const std::string label = std::string(MossgateConstants::productName) + " app password for " + query.account;
         std::unique_ptr<SecretValue, ValueUnref> value(
             lib.valueNew(data.data(), static_cast<gssize>(data.size()), "text/plain"));
-        GError* error = nullptr;
-        // The service the store goes through, had first so that a missing bus reads as such.
-        const Service service(lib.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-        if (!service) return unreachable(lib, error);
-        const Attributes table = attributes(lib, query);
-        if (!lib.storeBinary(schema(), table.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
-                             &error))
-            return error ? failure(lib, error) : KeychainResult{KeychainStatus::internalComponent, {}, std::nullopt};
-        return {};
+        return onLiveService(lib, [&](Attempt& attempt) -> KeychainResult {
+            GError* error = nullptr;
+            // The service the store goes through, had first so that an unreachable one reads as such.
+            const Service service(lib.serviceGet(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+            if (!service) return unreachable(attempt, error);
+            const Attributes table = attributes(lib, query);
+            if (!lib.storeBinary(schema(), table.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
+                                 &error))
+                return attempt.failed(error);
+            return {};
+        });
     }
 
     KeychainResult copy(const KeychainQuery& query) override {
         if (isGroupVariant(query)) return missingEntitlement();
+        if (!SessionBus::isAnnounced()) return noBus();
         const SecretLibrary& lib = secretLibrary();
         if (!lib.loadError.empty()) return unavailable(lib);
-        Matches matches;
-        if (KeychainResult found = findUnlocking(lib, query, false, matches); found.status != KeychainStatus::success)
-            return found;
-        if (!any(matches.unlocked)) {
-            if (any(matches.locked)) return lockedRefusal(lib, matches.service.get(), matches.locked.get()[0]);
-            return {KeychainStatus::itemNotFound, {}, std::nullopt};
-        }
-        return readSecret(lib, matches.service.get(), matches.unlocked.get()[0]);
+        return onLiveService(lib, [&](Attempt& attempt) -> KeychainResult {
+            Matches matches;
+            if (KeychainResult found = findUnlocking(attempt, query, false, matches);
+                found.status != KeychainStatus::success)
+                return found;
+            if (!any(matches.unlocked)) {
+                if (any(matches.locked)) return lockedRefusal(attempt, matches.service.get(), matches.locked.get()[0]);
+                return {KeychainStatus::itemNotFound, {}, std::nullopt};
+            }
+            if (const SecretServiceTestSeam::Hook hook = betweenSearchAndRead.load()) hook();
+            return readSecret(attempt, matches.service.get(), matches.unlocked.get()[0]);
+        });
     }
 
     KeychainResult remove(const KeychainQuery& query) override {
         if (isGroupVariant(query)) return missingEntitlement();
+        if (!SessionBus::isAnnounced()) return noBus();
         const SecretLibrary& lib = secretLibrary();
         if (!lib.loadError.empty()) return unavailable(lib);
-        Matches matches;
-        if (KeychainResult found = findUnlocking(lib, query, true, matches); found.status != KeychainStatus::success)
-            return found;
-        if (!any(matches.unlocked) && !any(matches.locked)) return {KeychainStatus::itemNotFound, {}, std::nullopt};
-        // Every match goes; one still locked refuses with the keyring's reason.
-        for (const Paths* paths : {&matches.unlocked, &matches.locked}) {
-            for (gchar** path = paths->get(); path && *path; ++path) {
-                GError* error = nullptr;
-                if (!lib.deleteAtPath(matches.service.get(), *path, nullptr, &error))
-                    return error ? failure(lib, error)
-                                 : KeychainResult{KeychainStatus::internalComponent, {}, std::nullopt};
+        return onLiveService(lib, [&](Attempt& attempt) -> KeychainResult {
+            Matches matches;
+            if (KeychainResult found = findUnlocking(attempt, query, true, matches);
+                found.status != KeychainStatus::success)
+                return found;
+            if (!any(matches.unlocked) && !any(matches.locked)) return {KeychainStatus::itemNotFound, {}, std::nullopt};
+            // Every match goes; one still locked refuses with the keyring's reason.
+            for (const Paths* paths : {&matches.unlocked, &matches.locked}) {
+                for (gchar** path = paths->get(); path && *path; ++path) {
+                    GError* error = nullptr;
+                    if (!lib.deleteAtPath(matches.service.get(), *path, nullptr, &error)) return attempt.failed(error);
+                }
             }
-        }
-        return {};
+            return {};
+        });
     }
 };
 

@@ -4,7 +4,7 @@
 // announced. MCP clients start the helper with only HOME, LOGNAME, PATH, SHELL, TERM and USER; GLib
 // alone would then look in ~/.cache/bus and try to autolaunch a bus over X11, while on a systemd
 // desktop the user's bus is at /run/user/<uid>/bus. Only a bus that is the user's own is taken, and
-// none is ever started.
+// none is ever started: with none announced, the keyring is not asked at all (secretServiceBackend).
 //
 //   int main() { SessionBus::announce(); ... }   // first thing, before any thread and GLib
 

@@ -17,3 +17,15 @@ mossgate_test(NAME cli_locked_keyring_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CL
   LIBS mossgate_core mossgate_mcp LABELS keyring OWN_KEYRING)
 target_compile_definitions(cli_locked_keyring_tests PRIVATE MOSSGATE_CLI_PATH="$<TARGET_FILE:mossgate-cli>")
 add_dependencies(cli_locked_keyring_tests mossgate-cli)
+
+# No bus of the user's, on a private X display (GLib could start one over it), with buses of the
+# test's own where the rule does not take them.
+mossgate_test(NAME cli_nobus_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CLINoBusTests.cpp LIBS mossgate_core mossgate_mcp)
+target_compile_definitions(cli_nobus_tests PRIVATE MOSSGATE_CLI_PATH="$<TARGET_FILE:mossgate-cli>")
+add_dependencies(cli_nobus_tests mossgate-cli)
+
+# Ends and restarts its keyring daemon under a running serve session: in a session of its own.
+mossgate_test(NAME cli_keyring_restart_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/CLIKeyringRestartTests.cpp
+  LIBS mossgate_core mossgate_mcp LABELS keyring OWN_KEYRING)
+target_compile_definitions(cli_keyring_restart_tests PRIVATE MOSSGATE_CLI_PATH="$<TARGET_FILE:mossgate-cli>")
+add_dependencies(cli_keyring_restart_tests mossgate-cli)

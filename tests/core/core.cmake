@@ -30,3 +30,10 @@ mossgate_test(NAME core_json_tests
 # Locks its keyring: in a session of its own.
 mossgate_test(NAME core_secret_service_locked_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceLockedTests.cpp
               LIBS mossgate_core LABELS keyring OWN_KEYRING)
+# Ends and restarts its keyring daemon: in a session of its own.
+mossgate_test(NAME core_secret_service_restart_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceRestartTests.cpp
+              LIBS mossgate_core LABELS keyring OWN_KEYRING)
+# Locks its keyring in the middle of a read: in a session of its own.
+mossgate_test(NAME core_secret_service_lock_race_tests
+              SOURCES ${CMAKE_CURRENT_LIST_DIR}/SecretServiceLockRaceTests.cpp
+              LIBS mossgate_core LABELS keyring OWN_KEYRING)
