@@ -92,11 +92,14 @@ QPalette ThemePalette::toQPalette() const {
         palette.setColor(group, QPalette::LinkVisited, tint);
         palette.setColor(group, QPalette::ToolTipBase, flattened(toastBackground, windowBackground));
         palette.setColor(group, QPalette::ToolTipText, label);
-        // The shades Fusion draws frames, scroll bars and shadows with.
-        palette.setColor(group, QPalette::Light, controlBackground);
-        palette.setColor(group, QPalette::Midlight, barBackground);
-        palette.setColor(group, QPalette::Mid, controlBorder);
-        palette.setColor(group, QPalette::Dark, secondary);
+        // The shades around Button as Qt derives them from a button colour: Light lighter (as far as
+        // white leaves room), Midlight between the two, Mid and Dark darker, Shadow black. Fusion
+        // draws scroll bars in Mid and Dark; the app's own scroll bars take the Theme's colours.
+        const QColor light = controlBackground.lighter(150);
+        palette.setColor(group, QPalette::Light, light);
+        palette.setColor(group, QPalette::Midlight, flattened(withAlpha(light, 0.5), controlBackground));
+        palette.setColor(group, QPalette::Mid, controlBackground.darker(150));
+        palette.setColor(group, QPalette::Dark, controlBackground.darker(200));
         palette.setColor(group, QPalette::Shadow, QColor(0, 0, 0));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
         palette.setColor(group, QPalette::Accent, accent);

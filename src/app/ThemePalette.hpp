@@ -37,7 +37,8 @@ struct ThemePalette {
     static ThemePalette light();
     static ThemePalette dark();
 
-    // The application palette for Qt's controls: every role of every colour group.
+    // The application palette for Qt's controls: every role of every colour group, the shades
+    // (Light, Midlight, Mid, Dark, Shadow) in the order Qt documents them around Button.
     QPalette toQPalette() const;
 };
 

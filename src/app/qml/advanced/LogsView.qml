@@ -64,7 +64,7 @@ ColumnLayout {
                 if (activeFocus)
                     focusShownLine()
             }
-            ScrollBar.vertical: ScrollBar {
+            ScrollBar.vertical: AppScrollBar {
                 policy: ScrollBar.AsNeeded
             }
 
