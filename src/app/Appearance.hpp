@@ -35,6 +35,7 @@ class Appearance : public QObject {
     Q_PROPERTY(QColor label READ label NOTIFY darkChanged)
     Q_PROPERTY(QColor secondary READ secondary NOTIFY darkChanged)
     Q_PROPERTY(QColor tertiary READ tertiary NOTIFY darkChanged)
+    Q_PROPERTY(QColor placeholder READ placeholder NOTIFY darkChanged)
     Q_PROPERTY(QColor separator READ separator NOTIFY darkChanged)
     Q_PROPERTY(QColor textBackground READ textBackground NOTIFY darkChanged)
     Q_PROPERTY(QColor barBackground READ barBackground NOTIFY darkChanged)
@@ -94,6 +95,7 @@ class Appearance : public QObject {
     QColor label() const { return palette_.label; }
     QColor secondary() const { return palette_.secondary; }
     QColor tertiary() const { return palette_.tertiary; }
+    QColor placeholder() const { return palette_.placeholder; }
     QColor separator() const { return palette_.separator; }
     QColor textBackground() const { return palette_.textBackground; }
     QColor barBackground() const { return palette_.barBackground; }

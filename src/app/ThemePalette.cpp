@@ -23,6 +23,7 @@ ThemePalette ThemePalette::light() {
     p.label = QColor(0x1f, 0x1f, 0x1f);
     p.secondary = QColor(0x4f, 0x4f, 0x4f);
     p.tertiary = QColor(0x5f, 0x5f, 0x5f);
+    p.placeholder = QColor(0x6a, 0x6a, 0x6a);
     p.separator = withAlpha(p.label, 0.14);
     p.textBackground = QColor(0xff, 0xff, 0xff);
     p.barBackground = QColor(0xec, 0xeb, 0xea);
@@ -52,6 +53,7 @@ ThemePalette ThemePalette::dark() {
     p.label = QColor(0xee, 0xee, 0xec);
     p.secondary = QColor(0xcb, 0xcb, 0xc8);
     p.tertiary = QColor(0xb3, 0xb3, 0xb0);
+    p.placeholder = QColor(0xa0, 0xa0, 0x9e);
     p.separator = withAlpha(p.label, 0.14);
     p.textBackground = QColor(0x2d, 0x2d, 0x2d);
     p.barBackground = QColor(0x2b, 0x2b, 0x2b);
@@ -82,7 +84,7 @@ QPalette ThemePalette::toQPalette() const {
         palette.setColor(group, QPalette::Base, textBackground);
         palette.setColor(group, QPalette::AlternateBase, barBackground);
         palette.setColor(group, QPalette::Text, text);
-        palette.setColor(group, QPalette::PlaceholderText, disabled ? tertiary : secondary);
+        palette.setColor(group, QPalette::PlaceholderText, disabled ? tertiary : placeholder);
         palette.setColor(group, QPalette::Button, controlBackground);
         palette.setColor(group, QPalette::ButtonText, text);
         palette.setColor(group, QPalette::BrightText, textOnAccent);

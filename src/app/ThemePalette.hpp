@@ -16,6 +16,7 @@ struct ThemePalette {
     QColor label;              // text
     QColor secondary;          // secondary text and symbols
     QColor tertiary;           // tertiary symbols (chevrons) and disabled text
+    QColor placeholder;        // a field's hint: readable on the field, and apart from typed text
     QColor separator;          // lines between rows and around sheets; decoration only
     QColor textBackground;     // fields, menus, the command line
     QColor barBackground;      // the home screen's top bar

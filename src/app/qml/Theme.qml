@@ -11,6 +11,8 @@ QtObject {
     readonly property color label: Appearance.label
     readonly property color secondary: Appearance.secondary
     readonly property color tertiary: Appearance.tertiary
+    // A field's hint (its placeholder): readable on the field, and apart from typed text.
+    readonly property color placeholder: Appearance.placeholder
     // Lines between rows and around sheets.
     readonly property color separator: Appearance.separator
     // The accent as a fill, under textOnAccent: prominent buttons, selections, step numbers.

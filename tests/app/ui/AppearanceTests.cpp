@@ -283,7 +283,7 @@ const QStringList roles =
         "windowBackground label secondary tertiary separator accent textOnAccent tint selectedOutline green "
         "orange red "
         "textBackground barBackground controlBackground controlPressed controlBorder focusRing dimming "
-        "toastBackground shadow")
+        "toastBackground shadow placeholder")
         .split(u' ');
 
 // What the screens draw texts and symbols on, from the bottom layer up.
@@ -362,6 +362,7 @@ const std::vector<Pair>& pairs() {
          {"window", "group box", "field", "card", "card hovered", "manage row hovered", "control pressed",
           "accent card", "selected mode card", "selected mode card hovered"},
          4.5},
+        {"placeholder", {"field"}, 4.5},
         {"tertiary", {"window", "language row", "card"}, 4.5},
         {"tint",
          {"window", "group box", "bar", "borderless hovered", "borderless pressed", "bar button hovered",
