@@ -42,6 +42,9 @@ class Appearance : public QObject {
     Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY darkChanged)
     Q_PROPERTY(QColor controlPressed READ controlPressed NOTIFY darkChanged)
     Q_PROPERTY(QColor controlBorder READ controlBorder NOTIFY darkChanged)
+    Q_PROPERTY(QColor segmentTrack READ segmentTrack NOTIFY darkChanged)
+    Q_PROPERTY(QColor hoverOverlay READ hoverOverlay NOTIFY darkChanged)
+    Q_PROPERTY(QColor pressedOverlay READ pressedOverlay NOTIFY darkChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY darkChanged)
     Q_PROPERTY(QColor textOnAccent READ textOnAccent NOTIFY darkChanged)
     Q_PROPERTY(QColor tint READ tint NOTIFY darkChanged)
@@ -102,6 +105,9 @@ class Appearance : public QObject {
     QColor controlBackground() const { return palette_.controlBackground; }
     QColor controlPressed() const { return palette_.controlPressed; }
     QColor controlBorder() const { return palette_.controlBorder; }
+    QColor segmentTrack() const { return palette_.segmentTrack; }
+    QColor hoverOverlay() const { return palette_.hoverOverlay; }
+    QColor pressedOverlay() const { return palette_.pressedOverlay; }
     QColor accent() const { return palette_.accent; }
     QColor textOnAccent() const { return palette_.textOnAccent; }
     QColor tint() const { return palette_.tint; }

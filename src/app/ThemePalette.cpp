@@ -30,6 +30,9 @@ ThemePalette ThemePalette::light() {
     p.controlBackground = QColor(0xff, 0xff, 0xff);
     p.controlPressed = QColor(0xe4, 0xe3, 0xe2);
     p.controlBorder = QColor(0x7a, 0x7a, 0x7a);
+    p.segmentTrack = withAlpha(p.label, 0.08);
+    p.hoverOverlay = withAlpha(p.label, 0.06);
+    p.pressedOverlay = withAlpha(p.label, 0.12);
     p.accent = QColor(0x19, 0x57, 0xc2);
     p.textOnAccent = QColor(0xff, 0xff, 0xff);
     p.tint = p.accent;
@@ -60,6 +63,11 @@ ThemePalette ThemePalette::dark() {
     p.controlBackground = QColor(0x45, 0x45, 0x45);
     p.controlPressed = QColor(0x28, 0x28, 0x28);
     p.controlBorder = QColor(0x98, 0x98, 0x96);
+    // The track sinks below what it lies on, so the open segment, in the control colour, stands
+    // above it. A card or row lightens under the pointer and darkens while pressed.
+    p.segmentTrack = QColor::fromRgbF(0, 0, 0, 0.22f);
+    p.hoverOverlay = withAlpha(p.label, 0.07);
+    p.pressedOverlay = QColor::fromRgbF(0, 0, 0, 0.16f);
     p.accent = QColor(0x15, 0x53, 0x9e);
     p.textOnAccent = QColor(0xff, 0xff, 0xff);
     p.tint = QColor(0x8e, 0xbc, 0xf3);

@@ -23,6 +23,9 @@ struct ThemePalette {
     QColor controlBackground;  // bordered buttons, the selected segment
     QColor controlPressed;     // the same while pressed
     QColor controlBorder;      // the outline of fields, check boxes, steppers and the selected segment
+    QColor segmentTrack;       // under a segmented control's segments, a shade of what it lies on
+    QColor hoverOverlay;       // over a card, row or segment under the pointer
+    QColor pressedOverlay;     // over a card, row or segment while it is pressed
     QColor accent;             // the accent as a fill: prominent buttons, selections, step numbers
     QColor textOnAccent;       // text and symbols on the accent
     QColor tint;               // the accent as a foreground: symbols, accent text, lines, light tints

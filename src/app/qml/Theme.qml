@@ -34,6 +34,11 @@ QtObject {
     readonly property color controlPressed: Appearance.controlPressed
     readonly property color controlBorder: Appearance.controlBorder
     readonly property color focusRing: Appearance.focusRing
+    // Under a segmented control's segments, the open one in controlBackground on it.
+    readonly property color segmentTrack: Appearance.segmentTrack
+    // Over a card, row or segment under the pointer, and while it is pressed.
+    readonly property color hoverOverlay: Appearance.hoverOverlay
+    readonly property color pressedOverlay: Appearance.pressedOverlay
     // Behind a sheet; the notice's capsule and its shadow.
     readonly property color dimming: Appearance.dimming
     readonly property color toastBackground: Appearance.toastBackground
