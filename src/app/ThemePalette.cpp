@@ -42,7 +42,7 @@ ThemePalette ThemePalette::light() {
     p.red = QColor(0xab, 0x1d, 0x19);
     p.focusRing = p.accent;
     p.dimming = QColor::fromRgbF(0, 0, 0, 0.28f);
-    p.toastBackground = QColor::fromRgbF(0.98f, 0.98f, 0.98f, 0.96f);
+    p.toastBackground = QColor(0xfa, 0xfa, 0xfa);
     p.shadow = QColor::fromRgbF(0, 0, 0, 0.33f);
     return p;
 }
@@ -77,7 +77,9 @@ ThemePalette ThemePalette::dark() {
     p.red = QColor(0xff, 0xa6, 0x99);
     p.focusRing = p.tint;
     p.dimming = QColor::fromRgbF(0, 0, 0, 0.5f);
-    p.toastBackground = withAlpha(QColor(0x45, 0x45, 0x45), 0.96);
+    // Lighter than the window and the bordered buttons it may cover: a shadow hardly shows on a
+    // dark window, so the lighter surface is what lifts it.
+    p.toastBackground = QColor(0x5d, 0x5d, 0x5d);
     p.shadow = QColor::fromRgbF(0, 0, 0, 0.33f);
     return p;
 }

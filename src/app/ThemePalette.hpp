@@ -35,7 +35,7 @@ struct ThemePalette {
     QColor red;
     QColor focusRing;
     QColor dimming;          // over the window behind a sheet
-    QColor toastBackground;  // the notice's capsule
+    QColor toastBackground;  // the notice's capsule, opaque: it hides what it covers
     QColor shadow;           // the notice's shadow
 
     static ThemePalette light();
