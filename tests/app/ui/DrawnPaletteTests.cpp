@@ -317,7 +317,8 @@ TEST_P(Notice, TheNoticeHidesWhatIsUnderItAndStandsApartFromIt) {
     ASSERT_NO_FATAL_FAILURE(startIn(GetParam(), signedInConfig()));
     ASSERT_TRUE(waitForScreen("connectAIView"));
     click("otherAppsDisclosure");
-    revealInScrollView(item("copyConfigButton"));
+    // Scrolled as the click on Copy scrolls it, so the notice lies where it will.
+    revealInScrollView(item("copyCommandButton"));
     settle();
     const QImage under = shot();
     click("copyCommandButton");
