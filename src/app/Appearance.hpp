@@ -38,12 +38,16 @@ class Appearance : public QObject {
     Q_PROPERTY(QColor label READ label NOTIFY darkChanged)
     Q_PROPERTY(QColor secondary READ secondary NOTIFY darkChanged)
     Q_PROPERTY(QColor tertiary READ tertiary NOTIFY darkChanged)
+    Q_PROPERTY(QColor placeholder READ placeholder NOTIFY darkChanged)
     Q_PROPERTY(QColor separator READ separator NOTIFY darkChanged)
     Q_PROPERTY(QColor textBackground READ textBackground NOTIFY darkChanged)
     Q_PROPERTY(QColor barBackground READ barBackground NOTIFY darkChanged)
     Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY darkChanged)
     Q_PROPERTY(QColor controlPressed READ controlPressed NOTIFY darkChanged)
     Q_PROPERTY(QColor controlBorder READ controlBorder NOTIFY darkChanged)
+    Q_PROPERTY(QColor segmentTrack READ segmentTrack NOTIFY darkChanged)
+    Q_PROPERTY(QColor hoverOverlay READ hoverOverlay NOTIFY darkChanged)
+    Q_PROPERTY(QColor pressedOverlay READ pressedOverlay NOTIFY darkChanged)
     Q_PROPERTY(QColor accent READ accent NOTIFY darkChanged)
     Q_PROPERTY(QColor textOnAccent READ textOnAccent NOTIFY darkChanged)
     Q_PROPERTY(QColor tint READ tint NOTIFY darkChanged)
@@ -106,12 +110,16 @@ class Appearance : public QObject {
     QColor label() const { return palette_.label; }
     QColor secondary() const { return palette_.secondary; }
     QColor tertiary() const { return palette_.tertiary; }
+    QColor placeholder() const { return palette_.placeholder; }
     QColor separator() const { return palette_.separator; }
     QColor textBackground() const { return palette_.textBackground; }
     QColor barBackground() const { return palette_.barBackground; }
     QColor controlBackground() const { return palette_.controlBackground; }
     QColor controlPressed() const { return palette_.controlPressed; }
     QColor controlBorder() const { return palette_.controlBorder; }
+    QColor segmentTrack() const { return palette_.segmentTrack; }
+    QColor hoverOverlay() const { return palette_.hoverOverlay; }
+    QColor pressedOverlay() const { return palette_.pressedOverlay; }
     QColor accent() const { return palette_.accent; }
     QColor textOnAccent() const { return palette_.textOnAccent; }
     QColor tint() const { return palette_.tint; }

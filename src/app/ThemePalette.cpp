@@ -23,12 +23,16 @@ ThemePalette ThemePalette::light() {
     p.label = QColor(0x1f, 0x1f, 0x1f);
     p.secondary = QColor(0x4f, 0x4f, 0x4f);
     p.tertiary = QColor(0x5f, 0x5f, 0x5f);
+    p.placeholder = QColor(0x6a, 0x6a, 0x6a);
     p.separator = withAlpha(p.label, 0.14);
     p.textBackground = QColor(0xff, 0xff, 0xff);
     p.barBackground = QColor(0xec, 0xeb, 0xea);
     p.controlBackground = QColor(0xff, 0xff, 0xff);
     p.controlPressed = QColor(0xe4, 0xe3, 0xe2);
     p.controlBorder = QColor(0x7a, 0x7a, 0x7a);
+    p.segmentTrack = withAlpha(p.label, 0.08);
+    p.hoverOverlay = withAlpha(p.label, 0.06);
+    p.pressedOverlay = withAlpha(p.label, 0.12);
     p.accent = QColor(0x19, 0x57, 0xc2);
     p.textOnAccent = QColor(0xff, 0xff, 0xff);
     p.tint = p.accent;
@@ -38,7 +42,7 @@ ThemePalette ThemePalette::light() {
     p.red = QColor(0xab, 0x1d, 0x19);
     p.focusRing = p.accent;
     p.dimming = QColor::fromRgbF(0, 0, 0, 0.28f);
-    p.toastBackground = QColor::fromRgbF(0.98f, 0.98f, 0.98f, 0.96f);
+    p.toastBackground = QColor(0xfa, 0xfa, 0xfa);
     p.shadow = QColor::fromRgbF(0, 0, 0, 0.33f);
     return p;
 }
@@ -52,12 +56,18 @@ ThemePalette ThemePalette::dark() {
     p.label = QColor(0xee, 0xee, 0xec);
     p.secondary = QColor(0xcb, 0xcb, 0xc8);
     p.tertiary = QColor(0xb3, 0xb3, 0xb0);
+    p.placeholder = QColor(0xa0, 0xa0, 0x9e);
     p.separator = withAlpha(p.label, 0.14);
     p.textBackground = QColor(0x2d, 0x2d, 0x2d);
     p.barBackground = QColor(0x2b, 0x2b, 0x2b);
     p.controlBackground = QColor(0x45, 0x45, 0x45);
     p.controlPressed = QColor(0x28, 0x28, 0x28);
     p.controlBorder = QColor(0x98, 0x98, 0x96);
+    // The track sinks below what it lies on, so the open segment, in the control colour, stands
+    // above it. A card or row lightens under the pointer and darkens while pressed.
+    p.segmentTrack = QColor::fromRgbF(0, 0, 0, 0.22f);
+    p.hoverOverlay = withAlpha(p.label, 0.07);
+    p.pressedOverlay = QColor::fromRgbF(0, 0, 0, 0.16f);
     p.accent = QColor(0x15, 0x53, 0x9e);
     p.textOnAccent = QColor(0xff, 0xff, 0xff);
     p.tint = QColor(0x8e, 0xbc, 0xf3);
@@ -67,7 +77,9 @@ ThemePalette ThemePalette::dark() {
     p.red = QColor(0xff, 0xa6, 0x99);
     p.focusRing = p.tint;
     p.dimming = QColor::fromRgbF(0, 0, 0, 0.5f);
-    p.toastBackground = withAlpha(QColor(0x45, 0x45, 0x45), 0.96);
+    // Lighter than the window and the bordered buttons it may cover: a shadow hardly shows on a
+    // dark window, so the lighter surface is what lifts it.
+    p.toastBackground = QColor(0x5d, 0x5d, 0x5d);
     p.shadow = QColor::fromRgbF(0, 0, 0, 0.33f);
     return p;
 }
@@ -82,7 +94,7 @@ QPalette ThemePalette::toQPalette() const {
         palette.setColor(group, QPalette::Base, textBackground);
         palette.setColor(group, QPalette::AlternateBase, barBackground);
         palette.setColor(group, QPalette::Text, text);
-        palette.setColor(group, QPalette::PlaceholderText, disabled ? tertiary : secondary);
+        palette.setColor(group, QPalette::PlaceholderText, disabled ? tertiary : placeholder);
         palette.setColor(group, QPalette::Button, controlBackground);
         palette.setColor(group, QPalette::ButtonText, text);
         palette.setColor(group, QPalette::BrightText, textOnAccent);
@@ -92,11 +104,14 @@ QPalette ThemePalette::toQPalette() const {
         palette.setColor(group, QPalette::LinkVisited, tint);
         palette.setColor(group, QPalette::ToolTipBase, flattened(toastBackground, windowBackground));
         palette.setColor(group, QPalette::ToolTipText, label);
-        // The shades Fusion draws frames, scroll bars and shadows with.
-        palette.setColor(group, QPalette::Light, controlBackground);
-        palette.setColor(group, QPalette::Midlight, barBackground);
-        palette.setColor(group, QPalette::Mid, controlBorder);
-        palette.setColor(group, QPalette::Dark, secondary);
+        // The shades around Button as Qt derives them from a button colour: Light lighter (as far as
+        // white leaves room), Midlight between the two, Mid and Dark darker, Shadow black. Fusion
+        // draws scroll bars in Mid and Dark; the app's own scroll bars take the Theme's colours.
+        const QColor light = controlBackground.lighter(150);
+        palette.setColor(group, QPalette::Light, light);
+        palette.setColor(group, QPalette::Midlight, flattened(withAlpha(light, 0.5), controlBackground));
+        palette.setColor(group, QPalette::Mid, controlBackground.darker(150));
+        palette.setColor(group, QPalette::Dark, controlBackground.darker(200));
         palette.setColor(group, QPalette::Shadow, QColor(0, 0, 0));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
         palette.setColor(group, QPalette::Accent, accent);

@@ -83,7 +83,14 @@ ApplicationWindow {
                     text: "&About " + MossgateApp.productName
                     onTriggered: window.showAbout()
                 }
-                MenuSeparator {}
+                // Twice the weight of the lines between rows: in a menu the line alone parts its groups.
+                MenuSeparator {
+                    contentItem: Rectangle {
+                        implicitWidth: 188
+                        implicitHeight: 1
+                        color: Theme.faded(Theme.label, 0.28)
+                    }
+                }
                 Action {
                     objectName: "quitAction"
                     text: "&Quit " + MossgateApp.productName

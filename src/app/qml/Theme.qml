@@ -11,6 +11,8 @@ QtObject {
     readonly property color label: Appearance.label
     readonly property color secondary: Appearance.secondary
     readonly property color tertiary: Appearance.tertiary
+    // A field's hint (its placeholder): readable on the field, and apart from typed text.
+    readonly property color placeholder: Appearance.placeholder
     // Lines between rows and around sheets.
     readonly property color separator: Appearance.separator
     // The accent as a fill, under textOnAccent: prominent buttons, selections, step numbers.
@@ -32,6 +34,11 @@ QtObject {
     readonly property color controlPressed: Appearance.controlPressed
     readonly property color controlBorder: Appearance.controlBorder
     readonly property color focusRing: Appearance.focusRing
+    // Under a segmented control's segments, the open one in controlBackground on it.
+    readonly property color segmentTrack: Appearance.segmentTrack
+    // Over a card, row or segment under the pointer, and while it is pressed.
+    readonly property color hoverOverlay: Appearance.hoverOverlay
+    readonly property color pressedOverlay: Appearance.pressedOverlay
     // Behind a sheet; the notice's capsule and its shadow.
     readonly property color dimming: Appearance.dimming
     readonly property color toastBackground: Appearance.toastBackground

@@ -341,7 +341,7 @@ const QStringList roles =
         "windowBackground label secondary tertiary separator accent textOnAccent tint selectedOutline green "
         "orange red "
         "textBackground barBackground controlBackground controlPressed controlBorder focusRing dimming "
-        "toastBackground shadow")
+        "toastBackground shadow placeholder segmentTrack hoverOverlay pressedOverlay")
         .split(u' ');
 
 // What the screens draw texts and symbols on, from the bottom layer up.
@@ -352,35 +352,40 @@ const std::map<std::string, std::vector<Layer>>& surfaces() {
         {"bar", {{"barBackground"}}},
         {"field", {{"textBackground"}}},  // also the menus and the command line
         {"control", {{"controlBackground"}}},
-        {"control pressed", {{"controlPressed"}}},  // also a pressed Manage row
+        {"control pressed", {{"controlPressed"}}},
         {"accent", {{"accent"}}},
         {"accent hovered", {{"accent", 1, 108}}},
         {"accent pressed", {{"accent", 1, 100, 115}}},
         {"toast", {{"windowBackground"}, {"toastBackground"}}},
         {"language row", {{"windowBackground"}, {"secondary", 0.08}}},
-        {"language row hovered", {{"windowBackground"}, {"secondary", 0.08}, {"label", 0.03}}},
-        {"language row pressed", {{"windowBackground"}, {"secondary", 0.08, 100, 106}}},
+        {"language row hovered", {{"windowBackground"}, {"secondary", 0.08}, {"hoverOverlay"}}},
+        {"language row pressed", {{"windowBackground"}, {"secondary", 0.08}, {"pressedOverlay"}}},
         {"card", {{"windowBackground"}, {"secondary", 0.06}}},
-        {"card hovered", {{"windowBackground"}, {"secondary", 0.06}, {"label", 0.03}}},
-        {"manage row hovered", {{"windowBackground"}, {"secondary", 0.06}, {"separator", 0.06}}},
+        {"card hovered", {{"windowBackground"}, {"secondary", 0.06}, {"hoverOverlay"}}},
+        {"card pressed", {{"windowBackground"}, {"secondary", 0.06}, {"pressedOverlay"}}},
+        {"manage row hovered", {{"windowBackground"}, {"secondary", 0.06}, {"hoverOverlay"}}},
+        {"manage row pressed", {{"windowBackground"}, {"secondary", 0.06}, {"pressedOverlay"}}},
         {"accent card", {{"windowBackground"}, {"tint", 0.08}}},
         {"selected mode card", {{"windowBackground"}, {"tint", 0.10}}},
-        {"selected mode card hovered", {{"windowBackground"}, {"tint", 0.10}, {"label", 0.03}}},
+        {"selected mode card hovered", {{"windowBackground"}, {"tint", 0.10}, {"hoverOverlay"}}},
+        {"selected mode card pressed", {{"windowBackground"}, {"tint", 0.10}, {"pressedOverlay"}}},
         {"sample bubble", {{"windowBackground"}, {"tint", 0.07}}},
         {"success banner", {{"windowBackground"}, {"green", 0.10}}},
         {"failure banner", {{"windowBackground"}, {"red", 0.10}}},
-        {"badge on a card", {{"windowBackground"}, {"secondary", 0.06}, {"green", 0.18}}},
-        {"badge on the selected card", {{"windowBackground"}, {"tint", 0.10}, {"green", 0.18}}},
+        {"badge", {{"windowBackground"}, {"green", 0.18}}},  // on its own ground, whatever the card's state
         {"borderless hovered", {{"windowBackground"}, {"tint", 0.07}}},
         {"borderless pressed", {{"windowBackground"}, {"tint", 0.14}}},
         {"bar button hovered", {{"barBackground"}, {"tint", 0.07}}},
         {"bar button pressed", {{"barBackground"}, {"tint", 0.14}}},
-        {"segment track", {{"windowBackground"}, {"label", 0.08}}},
+        {"segment track", {{"windowBackground"}, {"segmentTrack"}}},
+        {"segment track in a section", {{"windowBackground"}, {"secondary", 0.06}, {"segmentTrack"}}},
+        {"segment pressed", {{"windowBackground"}, {"segmentTrack"}, {"pressedOverlay"}}},
         {"selected command", {{"textBackground"}, {"tint", 0.35}}},
         {"check box", {{"textBackground"}}},  // also the stepper's box
         // Outlines and marks as drawn: a border over what lies under its rectangle, not over its fill.
         {"selected outline", {{"windowBackground"}, {"selectedOutline"}}},
-        {"selected outline hovered", {{"windowBackground"}, {"selectedOutline"}, {"label", 0.03}}},
+        {"selected outline hovered", {{"windowBackground"}, {"selectedOutline"}, {"hoverOverlay"}}},
+        {"selected outline pressed", {{"windowBackground"}, {"selectedOutline"}, {"pressedOverlay"}}},
         {"check mark", {{"textBackground"}, {"label", 210.0 / 255, 100, 120}}},  // Fusion's, from the text colour
     };
     return all;
@@ -406,52 +411,67 @@ const std::vector<Pair>& pairs() {
           "language row pressed",
           "card",
           "card hovered",
+          "card pressed",
           "manage row hovered",
+          "manage row pressed",
           "accent card",
           "selected mode card",
           "selected mode card hovered",
+          "selected mode card pressed",
           "sample bubble",
           "success banner",
           "failure banner",
           "segment track",
+          "segment track in a section",
+          "segment pressed",
           "selected command"},
          4.5},
         {"secondary",
-         {"window", "group box", "field", "card", "card hovered", "manage row hovered", "control pressed",
-          "accent card", "selected mode card", "selected mode card hovered"},
+         {"window", "group box", "field", "card", "card hovered", "card pressed", "manage row hovered",
+          "manage row pressed", "control pressed", "accent card", "selected mode card", "selected mode card hovered",
+          "selected mode card pressed"},
          4.5},
+        {"placeholder", {"field"}, 4.5},
         {"tertiary", {"window", "language row", "card"}, 4.5},
         {"tint",
          {"window", "group box", "bar", "borderless hovered", "borderless pressed", "bar button hovered",
           "bar button pressed"},
          4.5},
         {"textOnAccent", {"accent", "accent hovered", "accent pressed"}, 4.5},
-        {"green", {"window", "group box", "card", "accent card", "badge on a card", "badge on the selected card"}, 4.5},
+        {"green", {"window", "group box", "card", "accent card", "badge"}, 4.5},
         {"orange", {"window", "group box", "card"}, 4.5},
-        {"red", {"window", "group box", "card", "manage row hovered", "control pressed"}, 4.5},
+        {"red", {"window", "group box", "card", "manage row hovered", "manage row pressed", "control pressed"}, 4.5},
         // Symbols.
         {"tint",
-         {"accent card", "selected mode card", "sample bubble", "card", "manage row hovered", "control pressed"},
+         {"accent card", "selected mode card", "selected mode card hovered", "selected mode card pressed",
+          "sample bubble", "card", "manage row hovered", "manage row pressed", "control pressed"},
          3},
-        {"tertiary", {"language row hovered", "language row pressed", "manage row hovered", "control pressed"}, 3},
+        {"tertiary",
+         {"language row hovered", "language row pressed", "manage row hovered", "manage row pressed",
+          "control pressed"},
+         3},
         {"green", {"success banner"}, 3},
         {"red", {"failure banner"}, 3},
         // Focus rings; the outlines of fields, check boxes, steppers and the selected segment.
         {"focusRing",
-         {"window", "group box", "bar", "field", "check box", "control", "segment track", "language row", "card",
-          "accent card", "selected mode card"},
+         {"window", "group box", "bar", "field", "check box", "control", "segment track", "segment track in a section",
+          "language row", "card", "accent card", "selected mode card"},
          3},
-        {"controlBorder", {"window", "group box", "field", "check box", "control", "segment track"}, 3},
+        {"controlBorder",
+         {"window", "group box", "field", "check box", "control", "segment track", "segment track in a section"},
+         3},
     };
     return all;
 }
 
 // Outlines and marks that alone tell which one is chosen or checked, as drawn, against what lies on
-// either side of them: 3:1. The chosen language row and mode card are outlined in selectedOutline.
+// either side of them: 3:1. The chosen language row and mode card are outlined in selectedOutline;
+// the shade of a hovered or pressed card lies over its outline as over its fill.
 const std::vector<std::pair<const char*, std::vector<const char*>>>& edges() {
     static const std::vector<std::pair<const char*, std::vector<const char*>>> all = {
-        {"selected outline", {"window", "language row", "language row pressed", "selected mode card"}},
+        {"selected outline", {"window", "language row", "selected mode card"}},
         {"selected outline hovered", {"window", "language row hovered", "selected mode card hovered"}},
+        {"selected outline pressed", {"window", "language row pressed", "selected mode card pressed"}},
         {"check mark", {"check box"}},
     };
     return all;

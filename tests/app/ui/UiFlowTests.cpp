@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QtMath>
 
 #include "app/ThemePalette.hpp"
 #include "app/ui/UiTestSupport.hpp"
@@ -174,52 +175,50 @@ TEST_F(UiFlow, LanguageScreenWorksWithTheKeyboardAlone) {
     ASSERT_TRUE(waitForScreen("signInView"));
 }
 
-// A language row (a CardButton over CardBackground) looks pressed, hovered and focused when it is.
+// A language row (a CardButton over CardBackground) looks pressed, hovered and focused when it is,
+// as the window draws it: its fill 1.1:1 apart in each state, a ring around it with the focus.
 TEST_F(UiFlow, LanguageRowsShowPressHoverAndFocus) {
     startApp();
     ASSERT_TRUE(waitForScreen("languageView"));
-    struct Look {
-        QQuickItem* card = nullptr;
-        QQuickItem* shade = nullptr;  // the hover shade, as large as the card
-        QQuickItem* ring = nullptr;   // the focus ring, around it
+    QQuickItem* en = item("languageRow_en");
+    QQuickItem* ja = item("languageRow_ja");
+    ASSERT_TRUE(en && ja);
+    const auto drawn = [&](QPointF point) {
+        const QImage shot = grab();
+        const qreal scale = shot.devicePixelRatio();
+        return QColor::fromRgb(shot.pixel(qFloor(point.x() * scale), qFloor(point.y() * scale)));
     };
-    const auto lookOf = [&](const QString& name) {
-        Look look;
-        QQuickItem* row = item(name);
-        if (!row) return look;
-        look.card = row->property("background").value<QQuickItem*>();
-        if (!look.card) return look;
-        EXPECT_EQ(look.card->property("control").value<QObject*>(), row)
-            << "the look of " << name.toStdString() << " follows no button or another one";
-        for (QQuickItem* child : look.card->childItems())
-            (child->width() > look.card->width() ? look.ring : look.shade) = child;
-        return look;
-    };
-    const Look en = lookOf("languageRow_en");
-    const Look ja = lookOf("languageRow_ja");
-    ASSERT_TRUE(en.shade && en.ring && ja.ring);
-    const auto colour = [](const QQuickItem* i) { return i->property("color").value<QColor>(); };
-    const QColor fill = item("languageRow_en")->property("fill").value<QColor>();
+    const QRectF rect = sceneRect(en);
+    // Inside the row's left edge, clear of its text; and 2 px outside it, where the focus ring goes.
+    const QPointF fill(rect.left() + 5, rect.center().y()), ring(rect.left() - 2, rect.center().y());
+    const QPointF jaRing(sceneRect(ja).left() - 2, sceneRect(ja).center().y());
+    const QPoint away(2, window()->height() - 2);
 
-    EXPECT_EQ(colour(en.card), fill);
-    EXPECT_EQ(colour(en.shade).alpha(), 0);
-    EXPECT_FALSE(en.ring->isVisible());
-
-    const QRectF rect = sceneRect(item("languageRow_en"));
+    QTest::mouseMove(window(), away);
+    const QColor rest = drawn(fill), ground = drawn(ring);
     QTest::mouseMove(window(), rect.center().toPoint());
-    EXPECT_TRUE(waitUntil([&] { return colour(en.shade).alpha() > 0; })) << "no hover look";
+    ASSERT_TRUE(waitUntil([&] { return en->property("hovered").toBool(); }));
+    const QColor hovered = drawn(fill);
+    EXPECT_GE(contrastRatio(hovered, rest), 1.1)
+        << "hovered " << hovered.name().toStdString() << ", at rest " << rest.name().toStdString();
     QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, rect.center().toPoint());
-    EXPECT_TRUE(waitUntil([&] { return colour(en.card).lightnessF() < fill.lightnessF(); })) << "no pressed look";
-    // Let go outside the row: no click.
-    QTest::mouseMove(window(), QPoint(2, 2));
-    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
-    EXPECT_TRUE(waitUntil([&] { return colour(en.card) == fill && colour(en.shade).alpha() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return en->property("down").toBool(); }));
+    const QColor pressed = drawn(fill);
+    EXPECT_GE(contrastRatio(pressed, rest), 1.1)
+        << "pressed " << pressed.name().toStdString() << ", at rest " << rest.name().toStdString();
+    EXPECT_GE(contrastRatio(pressed, hovered), 1.1)
+        << "pressed " << pressed.name().toStdString() << ", hovered " << hovered.name().toStdString();
+    // Let go outside the row: no click, and the row as it was.
+    QTest::mouseMove(window(), away);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, away);
+    ASSERT_TRUE(waitUntil([&] { return !en->property("down").toBool() && !en->property("hovered").toBool(); }));
+    EXPECT_EQ(drawn(fill).name(), rest.name());
     // Focus from the mouse draws no ring; from the keyboard it does.
-    EXPECT_FALSE(en.ring->isVisible());
+    EXPECT_EQ(drawn(ring).name(), ground.name());
     key(Qt::Key_Tab);
     ASSERT_EQ(focusedName(), "languageRow_ja");
-    EXPECT_TRUE(waitUntil([&] { return ja.ring->isVisible(); })) << "no focus ring on the focused row";
-    EXPECT_FALSE(en.ring->isVisible());
+    EXPECT_GE(contrastRatio(drawn(jaRing), ground), 3) << "no focus ring on the focused row";
+    EXPECT_EQ(drawn(ring).name(), ground.name()) << "a focus ring on the row without the focus";
     EXPECT_TRUE(shown("languageView"));
 }
 

@@ -56,14 +56,11 @@ FocusScope {
             Item {
                 Layout.fillWidth: true
             }
-            Button {
+            PushButton {
                 objectName: "closeButton"
                 text: qsTr("Close")
                 focus: true
-                Accessible.onPressAction: sheet.close()
                 onClicked: sheet.close()
-                Keys.onReturnPressed: sheet.close()
-                Keys.onEnterPressed: sheet.close()
             }
         }
 

@@ -27,13 +27,10 @@ ColumnLayout {
         Item {
             Layout.fillWidth: true
         }
-        Button {
+        PushButton {
             objectName: "clearButton"
             text: qsTr("Clear")
-            Accessible.onPressAction: AppState.clearLogs()
             onClicked: AppState.clearLogs()
-            Keys.onReturnPressed: AppState.clearLogs()
-            Keys.onEnterPressed: AppState.clearLogs()
         }
     }
 
@@ -64,7 +61,7 @@ ColumnLayout {
                 if (activeFocus)
                     focusShownLine()
             }
-            ScrollBar.vertical: ScrollBar {
+            ScrollBar.vertical: AppScrollBar {
                 policy: ScrollBar.AsNeeded
             }
 

@@ -69,7 +69,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 6
-        color: row.pressed ? Theme.controlPressed : (row.hovered ? Theme.faded(Theme.separator, 0.06) : "transparent")
+        color: row.down ? Theme.pressedOverlay : row.hovered ? Theme.hoverOverlay : "transparent"
         border.width: row.visualFocus ? 2 : 0
         border.color: Theme.focusRing
     }

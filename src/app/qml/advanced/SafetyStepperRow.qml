@@ -56,11 +56,22 @@ RowLayout {
         }
 
         // Fusion draws the box's outline a shade darker than the window, under 3:1 in either
-        // palette, and its focus in the selection colour: the outline a field has instead.
+        // palette, and its focus in the selection colour: the outline a field has instead, and
+        // the keyboard focus as the ring that cards, rows and fields have.
         Binding {
             target: stepper.background
             property: "border.color"
-            value: stepper.activeFocus ? Theme.focusRing : Theme.controlBorder
+            value: Theme.controlBorder
+        }
+        Rectangle {
+            parent: stepper.background
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: 5
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.focusRing
+            visible: stepper.visualFocus
         }
 
         contentItem: Label {

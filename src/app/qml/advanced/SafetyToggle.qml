@@ -23,7 +23,18 @@ CheckBox {
         // Fusion's own outline all but vanishes on a dark window, and Qt 6.8's Fusion lightens the
         // box: the box is the field colour in every version, and its outline stands out from both.
         color: toggle.down ? box.pressedColor : Theme.textBackground
-        border.color: toggle.visualFocus ? Theme.focusRing : Theme.controlBorder
+        border.color: Theme.controlBorder
+
+        // The keyboard focus: the ring that cards, rows and fields have.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: box.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.focusRing
+            visible: toggle.visualFocus
+        }
     }
 
     Accessible.name: title

@@ -16,7 +16,7 @@ Flickable {
     contentWidth: width
     contentHeight: column.implicitHeight + 2 * inset
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {
+    ScrollBar.vertical: AppScrollBar {
         policy: ScrollBar.AsNeeded
     }
 

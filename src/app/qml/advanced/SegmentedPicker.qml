@@ -18,7 +18,7 @@ Rectangle {
     implicitHeight: 28
     implicitWidth: 320
     radius: 7
-    color: Theme.faded(Theme.label, 0.08)
+    color: Theme.segmentTrack
 
     Accessible.role: choice ? Accessible.Grouping : Accessible.PageTabList
     Accessible.name: accessibleName
@@ -44,7 +44,7 @@ Rectangle {
         property bool pressed
         property bool focused
         radius: 5
-        color: selected ? Theme.controlBackground : (pressed ? Theme.controlPressed : "transparent")
+        color: selected ? Theme.controlBackground : (pressed ? Theme.pressedOverlay : "transparent")
         border.width: focused ? 2 : (selected ? 1 : 0)
         border.color: focused ? Theme.focusRing : Theme.controlBorder
     }

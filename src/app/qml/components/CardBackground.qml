@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Mossgate
 
-// The look of a card that acts as one button (CardButton, the mode cards): its fill, a shade darker
-// while pressed and a touch lighter under the pointer, an optional border, and the keyboard focus
+// The look of a card that acts as one button (CardButton, the mode cards): its fill, the Theme's
+// shade over it under the pointer and while pressed, an optional border, and the keyboard focus
 // ring around it.
 Rectangle {
     id: card
@@ -13,13 +13,13 @@ Rectangle {
     property real borderWidth: 0
 
     radius: 12
-    color: control.down ? Qt.darker(fill, 1.06) : fill
+    color: fill
     border.width: borderWidth
     border.color: borderColour
 
     Rectangle {
         anchors.fill: parent
-        color: card.control.hovered && !card.control.down ? Theme.faded(Theme.label, 0.03) : "transparent"
+        color: card.control.down ? Theme.pressedOverlay : card.control.hovered ? Theme.hoverOverlay : "transparent"
         radius: parent.radius
     }
     Rectangle {

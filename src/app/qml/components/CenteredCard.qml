@@ -31,7 +31,7 @@ Flickable {
     contentWidth: width
     contentHeight: column.implicitHeight + 2 * verticalMargin
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {
+    ScrollBar.vertical: AppScrollBar {
         policy: card.contentHeight > card.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
 

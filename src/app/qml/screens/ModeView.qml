@@ -75,9 +75,15 @@ FocusScope {
                         rightPadding: 8
                         topPadding: 2
                         bottomPadding: 2
+                        // On a ground of its own, so the card's hover and press leave its text readable.
                         background: Rectangle {
                             radius: height / 2
-                            color: Theme.faded(Theme.green, 0.18)
+                            color: Theme.windowBackground
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: parent.radius
+                                color: Theme.faded(Theme.green, 0.18)
+                            }
                         }
                     }
                     Item { Layout.fillWidth: true }

@@ -101,6 +101,7 @@ FocusScope {
                     objectName: "emailField"
                     text: AppState.config.email
                     placeholderText: "you@icloud.com"
+                    placeholderTextColor: Theme.placeholder
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                     font.pixelSize: Theme.body
                     Layout.preferredHeight: Theme.controlLarge
@@ -126,6 +127,7 @@ FocusScope {
                     text: AppState.passwordInput
                     echoMode: TextInput.Password
                     placeholderText: AppState.hasSavedPassword ? qsTr("(saved — enter only to change)") : "abcd-efgh-ijkl-mnop"
+                    placeholderTextColor: Theme.placeholder
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                     font.pixelSize: Theme.body
                     Layout.preferredHeight: Theme.controlLarge
