@@ -50,8 +50,9 @@ struct KeyringDaemon {
         return waitFor([pid] { return !running(pid) && ownerPid() == 0; });
     }
 
-    // Starts a daemon unlocked with the session's password, as scripts/with-keyring.sh does, and
-    // waits until it owns the name. It forks away, with none of our descriptors but /dev/null.
+    // Starts a daemon unlocked with the session's password (scripts/with-keyring.sh's), and waits
+    // until it owns the name. It forks away, with none of our descriptors but /dev/null, and ends with
+    // the session's bus.
     static bool start() {
         int input[2];
         if (::pipe2(input, O_CLOEXEC) != 0) return false;
@@ -79,8 +80,8 @@ struct KeyringDaemon {
     }
 
     // Waits until a daemon owns org.freedesktop.secrets. The daemon claims the name a moment after
-    // `gnome-keyring-daemon --unlock` has returned (scripts/with-keyring.sh does not wait for it); a
-    // keyring call in that moment has the bus activate a second daemon, with the keyring locked.
+    // `gnome-keyring-daemon --unlock` has returned; a keyring call in that moment has the bus
+    // activate a second daemon, with the keyring locked.
     static bool awaitOwner() {
         return waitFor([] { return ownerPid() != 0; });
     }
